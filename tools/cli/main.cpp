@@ -1,0 +1,59 @@
+// tarnview-cli: the viewer's core without a window. Looks up the command and hands it the rest of
+// the arguments.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "tools/cli/commands.h"
+
+namespace tarn::cli {
+
+int Fail(std::string_view message) {
+    std::fprintf(stderr, "tarnview-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+    return 1;
+}
+
+int Usage(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+namespace {
+
+struct Command {
+    const char* name;
+    int (*run)(Args&);
+    const char* summary;
+};
+
+constexpr Command kCommands[] = {
+    {"info", RunInfo, "info HOST [--data-port N] [--timeout S]   the unit's name, version, cameras"},
+    {"snapshot", RunSnapshot, "snapshot HOST [options] -o FILE          live pictures of a camera"},
+    {"decode", RunDecode, "decode [--width W --height H] PAYLOAD... -o FILE   decode saved frames"},
+    {"units", RunUnits, "units list | add NAME ADDR | remove NAME   the configured units"},
+    {"security", RunSecurity, "security show | set-none | set-pin | set-advanced USER DOMAIN"},
+};
+
+int MainUsage(FILE* out) {
+    std::fprintf(out, "usage: tarnview-cli COMMAND [ARGS] [--config PATH] [--help]\n\ncommands:\n");
+    for (const auto& c : kCommands) std::fprintf(out, "  %s\n", c.summary);
+    return out == stdout ? 0 : 2;
+}
+
+}  // namespace
+}  // namespace tarn::cli
+
+int main(int argc, char** argv) {
+    using namespace tarn::cli;
+    if (argc < 2) return MainUsage(stderr);
+    std::string_view name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") return MainUsage(stdout);
+    for (const auto& c : kCommands) {
+        if (name != c.name) continue;
+        Args args;
+        if (!args.Parse(argc, argv, 2)) return Fail(args.Error());
+        return c.run(args);
+    }
+    Fail(std::string("unknown command \"") + argv[1] + "\" (try --help)");
+    return 2;
+}
