@@ -1,0 +1,258 @@
+// TcpClient on POSIX sockets. errno values are reported as the Windows socket error numbers the
+// viewer's users and tests know (10061 refused, 10060 timed out, ...).
+#include "net/tcp_client.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/codepage.h"
+#include "platform/socket_errors.h"
+#include "platform/tick.h"
+#include "platform/trace.h"
+
+namespace tarn::net {
+namespace {
+
+bool ResolveByName(const std::string& host, in_addr& address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) return false;
+    address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+    freeaddrinfo(result);
+    return true;
+}
+
+}  // namespace
+
+std::u16string TcpClient::SocketErrorText(uint32_t code) {
+    switch (code) {
+        case 10014:
+            return u"The name or the namelen parameter is not a valid part of the user address "
+                   u"space contained in a valid part of the user address space.";
+        case 10093: return u"A successful WSAStartup must occur before using this function.";
+        case 10050: return u"The network subsystem has failed.";
+        case 10060: return u"Attempt to connect timed out without establishing a connection.";
+        case 10056: return u"The socket is already connected.";
+        case 10055: return u"No buffer space is available. The socket cannot be connected.";
+        case 10004: return u"The blocking call was canceled.";
+        case 10058: return u"The client's socket has been shut down.";
+        case 10013:
+            return u"Attempt to connect datagram socket to broadcast address failed because "
+                   u"setsockopt option SO_BROADCAST is not enabled. ";
+        case 10036:
+            return u"A blocking Windows Socket 1.1 call is in progress, or the service provider "
+                   u"is still processing callback function.";
+        case 10045:
+            return u"MSG_OOB was specified, but the socket is not stream style such as type "
+                   u"SOCK_STREAM.";
+        case 10035:
+            return u"The socket is marked as nonblocking and the requested operation would block.";
+        case 10037: return u"A nonblocking connect call is in progress on the specified socket.";
+        case 10049: return u"The specified address is not available from the local machine.";
+        case 10022:
+            return u"The parameter s is a listening socket, or the destination address specified "
+                   u"is not consistent with that of the constrained group the socket belongs to. ";
+        case 10047: return u"Addresses in the specified family cannot be used with this socket.";
+        case 10061: return u"The attempt to connect was forcefully rejected.";
+        case 10038: return u"the descriptor is not a socket.";
+        default: return u"Unknown error.";
+    }
+}
+
+TcpClient::TcpClient(ConnectionListener* listener, TcpClientOptions options)
+    : Listener(listener),
+      Receiver(std::make_unique<ReceiveBuffer>(kReceiveCapacity)),
+      options_(std::move(options)) {
+    if (!options_.resolve) options_.resolve = ResolveByName;
+    sendBuffer_.reserve(512);
+}
+
+TcpClient::~TcpClient() { Close(); }
+
+bool TcpClient::ConnectWithTimeout(int fd, const void* address, unsigned addressLength,
+                                   int& err) {
+    const auto* sa = static_cast<const sockaddr*>(address);
+    if (options_.connectTimeoutMs == 0) {
+        while (connect(fd, sa, addressLength) != 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            return false;
+        }
+        return true;
+    }
+    const int flags = fcntl(fd, F_GETFL, 0);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    bool ok = connect(fd, sa, addressLength) == 0;
+    if (!ok && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = poll(&p, 1, static_cast<int>(options_.connectTimeoutMs));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {
+            err = ETIMEDOUT;
+        } else if (ready < 0) {
+            err = errno;
+        } else {
+            int soError = 0;
+            socklen_t len = sizeof soError;
+            getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len);
+            err = soError;
+            ok = soError == 0;
+        }
+    } else if (!ok) {
+        err = errno;
+    }
+    fcntl(fd, F_SETFL, flags);
+    return ok;
+}
+
+bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
+    Close();
+    Host = host;
+    Port = port;
+    lastErrorCode_ = 0;
+
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    {
+        std::lock_guard lock(sendMutex_);
+        Socket = fd;
+    }
+
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port & 0xFFFF));
+    const std::string ansiHost = platform::NarrowAnsi(host);
+    address.sin_addr.s_addr = inet_addr(ansiHost.c_str());
+    if (address.sin_addr.s_addr == INADDR_NONE) {
+        // Also the dotted broadcast address, which inet_addr cannot tell from a failure.
+        if (!options_.resolve(ansiHost, address.sin_addr)) {
+            LastError = u"Error: Can't gethostbyname";
+            return false;
+        }
+    }
+
+    int err = 0;
+    if (!ConnectWithTimeout(fd, &address, sizeof address, err)) {
+        lastErrorCode_ = platform::WsaErrorFromErrno(err);
+        LastError = SocketErrorText(lastErrorCode_);
+        return false;
+    }
+
+    {
+        std::lock_guard lock(listenerMutex_);
+        closing_ = false;
+    }
+    Receiver->Reset();
+    Thread = std::thread(&TcpClient::ReceiveLoop, this, fd);
+    return true;
+}
+
+bool TcpClient::Close() {
+    if (Socket == kInvalidSocket) return false;
+    {
+        // Waits for a listener call in progress; none begins after this.
+        std::lock_guard lock(listenerMutex_);
+        closing_ = true;
+    }
+    shutdown(Socket, SHUT_RDWR);  // wakes the receive thread's wait
+    if (Thread.joinable()) Thread.join();
+    std::lock_guard lock(sendMutex_);
+    close(Socket);
+    Socket = kInvalidSocket;
+    return true;
+}
+
+bool TcpClient::SendLive(const uint8_t* payload, int32_t n) {
+    return Send(EnvelopeKind::Live, payload, n);
+}
+
+bool TcpClient::SendVsd(const uint8_t* payload, int32_t n) {
+    return Send(EnvelopeKind::Vsd, payload, n);
+}
+
+bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {
+    if (n <= 0) return true;  // an empty payload makes an empty envelope
+    std::lock_guard lock(sendMutex_);
+    BuildEnvelope(kind, payload, n, sendBuffer_);
+    size_t sent = 0;
+    while (sent < sendBuffer_.size()) {
+        if (Socket == kInvalidSocket) return false;
+        const ssize_t r = send(Socket, sendBuffer_.data() + sent, sendBuffer_.size() - sent,
+                               MSG_NOSIGNAL);
+        if (r >= 0) {
+            sent += static_cast<size_t>(r);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            platform::SleepMs(2);
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TcpClient::Report(uint32_t code, const std::u16string& text) {
+    std::lock_guard lock(listenerMutex_);
+    if (closing_) return false;
+    if (Listener != nullptr) Listener->OnError(code, text);
+    return true;
+}
+
+bool TcpClient::Deliver(const uint8_t* payload, int32_t length) {
+    std::lock_guard lock(listenerMutex_);
+    if (closing_) return false;
+    if (Listener != nullptr) Listener->OnMessage(payload, length);
+    return true;
+}
+
+void TcpClient::ReceiveLoop(int fd) {
+    ReceiveBuffer& rx = *Receiver;
+    for (;;) {
+        pollfd waitFor{fd, POLLIN, 0};
+        const int ready = poll(&waitFor, 1, static_cast<int>(options_.readTimeoutMs));
+        if (ready == 0) {
+            if (!Report(0, u"The socket timed out")) return;
+            continue;
+        }
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            const uint32_t code = platform::WsaErrorFromErrno(errno);
+            Report(code, SocketErrorText(code));
+            return;
+        }
+
+        if (rx.FreeSpace() < kCompactBelow) rx.Compact();
+        if (rx.FreeSpace() == 0) rx.Reset();  // cannot happen with a sound parser; never stall
+        const ssize_t n = recv(fd, rx.WritePtr(), static_cast<size_t>(rx.FreeSpace()), 0);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            const uint32_t code = platform::WsaErrorFromErrno(errno);
+            Report(code, SocketErrorText(code));
+            return;
+        }
+        if (n == 0) {
+            // The unit closed the connection (or Close shut it down). Reported as a reset, so
+            // that the viewer says the link is gone instead of waiting on a dead socket.
+            Report(platform::kWsaEconnreset, SocketErrorText(platform::kWsaEconnreset));
+            return;
+        }
+        rx.Commit(static_cast<int32_t>(n));
+        while (rx.NextMessage()) {
+            if (!Deliver(rx.Payload, rx.PayloadLength)) return;
+        }
+        if (options_.pauseAfterReadMs > 0) platform::SleepMs(options_.pauseAfterReadMs);
+    }
+}
+
+}  // namespace tarn::net

@@ -1,0 +1,87 @@
+// TcpClient: one outgoing TCP connection to a unit, with one receive thread that cuts the stream
+// into envelopes and hands every payload, and every failure, to a ConnectionListener.
+//
+// Thread rules: Connect, Close and the destructor run on the owner's thread; sends may come from
+// any thread (each envelope is written whole under a send lock). From the moment Close starts no
+// listener call begins, and Close returns only after the receive thread has left, so it must not
+// be called while holding a lock that the listener takes, nor from a listener call.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/connection_listener.h"
+#include "net/envelope.h"
+
+struct in_addr;
+
+namespace tarn::net {
+
+struct TcpClientOptions {
+    // Silence after which the receive thread reports code 0 "The socket timed out" (again after
+    // each further period of silence); the connection stays open.
+    uint32_t readTimeoutMs = 10000;
+    // Bound on Connect; 0 waits as long as the system does.
+    uint32_t connectTimeoutMs = 0;
+    // Pause after each read. The handheld paused 10 ms to bound its processor use; here the
+    // blocking wait already does, and the pause would cap a stream at 100 frames a second.
+    uint32_t pauseAfterReadMs = 0;
+    // Name resolution for hosts that are not dotted addresses (tests replace it).
+    std::function<bool(const std::string& host, in_addr& address)> resolve;
+};
+
+class TcpClient {
+public:
+    explicit TcpClient(ConnectionListener* listener, TcpClientOptions options = {});
+    virtual ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Connects (blocking) and starts the receive thread. On failure LastError says why (it is left
+    // as it was when no socket could be made) and the socket, if any, stays until Close.
+    bool Connect(const std::u16string& host, uint32_t port);
+    // False when there was no socket.
+    bool Close();
+
+    bool SendLive(const uint8_t* payload, int32_t n);
+    bool SendVsd(const uint8_t* payload, int32_t n);
+
+    static std::u16string SocketErrorText(uint32_t code);
+
+    // The socket error number of the last failed Connect (0 when none), beside its text.
+    uint32_t LastErrorCode() const { return lastErrorCode_; }
+    bool Connected() const { return Socket != kInvalidSocket; }
+
+    static constexpr int kInvalidSocket = -1;
+
+    std::u16string LastError;
+    int Socket = kInvalidSocket;
+    ConnectionListener* Listener;
+    std::unique_ptr<ReceiveBuffer> Receiver;
+    std::u16string Host;
+    uint32_t Port = 0;
+    std::thread Thread;
+
+private:
+    bool Send(EnvelopeKind kind, const uint8_t* payload, int32_t n);
+    void ReceiveLoop(int fd);
+    // Calls the listener unless Close has started; returns false once it has.
+    bool Report(uint32_t code, const std::u16string& text);
+    bool Deliver(const uint8_t* payload, int32_t length);
+    bool ConnectWithTimeout(int fd, const void* address, unsigned addressLength, int& err);
+
+    TcpClientOptions options_;
+    uint32_t lastErrorCode_ = 0;
+    std::mutex sendMutex_;              // one whole envelope at a time; guards Socket for senders
+    std::vector<uint8_t> sendBuffer_;   // reused envelope buffer, under sendMutex_
+    std::mutex listenerMutex_;          // held during each listener call and while Close starts
+    bool closing_ = false;              // under listenerMutex_
+};
+
+}  // namespace tarn::net

@@ -1,0 +1,200 @@
+#include "net/tcp_client.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "tests/support/loopback_peer.h"
+
+namespace tarn::net {
+namespace {
+
+using test::Envelope;
+using test::LoopbackPeer;
+using namespace std::chrono_literals;
+
+// Records what the connection reports, from the receive thread.
+class Recorder : public ConnectionListener {
+public:
+    void OnError(uint32_t code, const std::u16string& text) override {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(code);
+        texts_.push_back(text);
+    }
+    void OnMessage(const uint8_t* payload, int32_t length) override {
+        std::lock_guard lock(mutex_);
+        messages_.emplace_back(reinterpret_cast<const char*>(payload),
+                               static_cast<size_t>(length));
+        ++calls;
+    }
+    std::vector<uint32_t> Errors() {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::vector<std::u16string> Texts() {
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+    std::vector<std::string> Messages() {
+        std::lock_guard lock(mutex_);
+        return messages_;
+    }
+    std::atomic<int> calls{0};
+
+private:
+    std::mutex mutex_;
+    std::vector<uint32_t> errors_;
+    std::vector<std::u16string> texts_;
+    std::vector<std::string> messages_;
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(TcpClient, SocketErrorTextsAreTheFixedOnes) {
+    struct Case {
+        uint32_t code;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {10061, u"The attempt to connect was forcefully rejected."},
+        {10060, u"Attempt to connect timed out without establishing a connection."},
+        {10038, u"the descriptor is not a socket."},
+        {10013, u"Attempt to connect datagram socket to broadcast address failed because "
+                u"setsockopt option SO_BROADCAST is not enabled. "},
+        {10022, u"The parameter s is a listening socket, or the destination address specified is "
+                u"not consistent with that of the constrained group the socket belongs to. "},
+        {10054, u"Unknown error."},
+        {0, u"Unknown error."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TcpClient::SocketErrorText(c.code), c.text) << c.code;
+}
+
+TEST(TcpClient, RefusedConnectionSaysSoAndStartsNoThread) {
+    Recorder rec;
+    TcpClient client(&rec);
+    EXPECT_FALSE(client.Close());  // never connected
+
+    LoopbackPeer peer;
+    const uint16_t port = peer.Port();
+    peer.StopListening();
+    EXPECT_FALSE(client.Connect(u"127.0.0.1", port));
+    EXPECT_EQ(client.LastError, u"The attempt to connect was forcefully rejected.");
+    EXPECT_EQ(client.LastErrorCode(), 10061u);
+    EXPECT_FALSE(client.Thread.joinable());
+    EXPECT_TRUE(client.Close());  // the socket stays until Close
+    EXPECT_TRUE(rec.Errors().empty());
+}
+
+TEST(TcpClient, OnlyNamesThatAreNotDottedAddressesAreResolved) {
+    std::vector<std::string> asked;
+    TcpClientOptions options;
+    options.resolve = [&](const std::string& host, in_addr& address) {
+        asked.push_back(host);
+        if (host != "unit.local") return false;
+        address.s_addr = htonl(INADDR_LOOPBACK);
+        return true;
+    };
+    LoopbackPeer peer;
+    TcpClient client(nullptr, options);
+    EXPECT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(client.Connect(u"unit.local", peer.Port()));
+    EXPECT_FALSE(client.Connect(u"255.255.255.255", peer.Port()));
+    EXPECT_EQ(client.LastError, u"Error: Can't gethostbyname");
+    EXPECT_EQ(asked, (std::vector<std::string>{"unit.local", "255.255.255.255"}));
+}
+
+TEST(TcpClient, SendsWholeEnvelopesAndDeliversReceivedPayloads) {
+    LoopbackPeer peer;
+    Recorder rec;
+    TcpClient client(&rec);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+
+    const uint8_t ack[] = {'<', '/', 'A', 'c', 'k', '>'};
+    EXPECT_TRUE(client.SendLive(ack, 0));  // empty: nothing sent, success
+    EXPECT_TRUE(client.SendLive(ack, 6));
+    EXPECT_TRUE(client.SendVsd(ack, 6));
+    EXPECT_EQ(peer.Read(29 + 27), Envelope("</Ack>") + Envelope("</Ack>", false));
+
+    peer.Write("noise" + Envelope("<CamInfo>a</CamInfo>") + Envelope("bin", false));
+    ASSERT_TRUE(WaitFor([&] { return rec.Messages().size() == 2; }));
+    EXPECT_EQ(rec.Messages()[0], "<CamInfo>a</CamInfo>");
+    EXPECT_EQ(rec.Messages()[1], "bin");
+}
+
+TEST(TcpClient, SilenceIsReportedEachPeriodAndTheConnectionStaysUsable) {
+    LoopbackPeer peer;
+    Recorder rec;
+    TcpClientOptions options;
+    options.readTimeoutMs = 200;
+    TcpClient client(&rec, options);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    std::this_thread::sleep_for(500ms);  // two and a half periods of silence
+    EXPECT_EQ(rec.Errors(), (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(rec.Texts().at(0), u"The socket timed out");
+    peer.Write(Envelope("still here"));
+    EXPECT_TRUE(WaitFor([&] { return rec.Messages().size() == 1; }));
+}
+
+TEST(TcpClient, AUnitHangingUpIsReportedOnce) {
+    LoopbackPeer peer;
+    Recorder rec;
+    TcpClient client(&rec);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    peer.Drop();
+    ASSERT_TRUE(WaitFor([&] { return !rec.Errors().empty(); }));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(rec.Errors(), std::vector<uint32_t>{10054});
+    EXPECT_TRUE(client.Close());
+}
+
+// Close while the unit streams and the owner sends: no listener call starts once Close has, Close
+// returns after the thread has left, and nothing races (run under ThreadSanitizer).
+TEST(TcpClientThreads, CloseWhileDataIsFlowing) {
+    for (int round = 0; round < 5; ++round) {
+        LoopbackPeer peer;
+        Recorder rec;
+        auto client = std::make_unique<TcpClient>(&rec);
+        ASSERT_TRUE(client->Connect(u"127.0.0.1", peer.Port()));
+        ASSERT_TRUE(peer.Accept());
+        std::atomic<bool> stop{false};
+        std::thread unit([&] {
+            const std::string frame = Envelope(std::string(3000, 'f'));
+            while (!stop && peer.Write(frame)) {
+            }
+        });
+        std::thread sender([&] {
+            const uint8_t ack[] = {'<', '/', 'A', 'c', 'k', '>'};
+            while (!stop) client->SendLive(ack, 6);
+        });
+        ASSERT_TRUE(WaitFor([&] { return rec.calls > 10; }));
+        stop = true;
+        sender.join();
+        EXPECT_TRUE(client->Close());
+        const int callsAtClose = rec.calls;
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(rec.calls, callsAtClose);
+        EXPECT_TRUE(rec.Errors().empty());  // a close by the owner is not a lost connection
+        peer.Drop();
+        unit.join();
+    }
+}
+
+}  // namespace
+}  // namespace tarn::net
