@@ -76,9 +76,9 @@ int UnitSession::Wait(MessagePump& pump) {
     waiting_ = true;
     uint32_t start = platform::GetTickCount();
     for (;;) {
-        pump.Pump();
+        const bool goOn = pump.Pump();
         if (restart_.exchange(false)) start = platform::GetTickCount();
-        if (platform::GetTickCount() - start > timeoutMs_) {
+        if (!goOn || platform::GetTickCount() - start > timeoutMs_) {
             platform::Trace("return WAIT_TIMEDOUT");
             waiting_ = false;
             return kWaitTimedOut;

@@ -21,11 +21,12 @@ inline constexpr uint32_t kUnitInfoAnswerType = 1526;
 inline constexpr uint32_t kHandshakeTimeoutMs = 8000;
 
 // Called again and again while the handshake waits: the window processes its events, the command
-// line sleeps a little. It must not start another handshake.
+// line sleeps a little. Returning false abandons the wait (the program is ending, or the caller's
+// own deadline has passed).
 class MessagePump {
 public:
     virtual ~MessagePump() = default;
-    virtual void Pump() = 0;
+    virtual bool Pump() = 0;
 };
 
 // The 48-byte unit-information request for an address text.

@@ -1,8 +1,74 @@
-// tarnview-cli info: not built yet.
+// tarnview-cli info: the handshake of a unit, as the viewer does it when a unit is picked.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/codepage.h"
+#include "session/unit_session.h"
 #include "tools/cli/commands.h"
 
 namespace tarn::cli {
+namespace {
 
-int RunInfo(Args&) { return Fail("the info command is not built yet"); }
+constexpr const char* kUsage =
+    "usage: tarnview-cli info HOST [--data-port N] [--timeout S]\n"
+    "Connects to the unit's data port (default 5000), asks for its unit information and prints\n"
+    "its system name, version and cameras. --timeout bounds the whole exchange (default 10 s;\n"
+    "the unit itself gets the viewer's 8-second wait for its answer).\n";
+
+// Sleeps a little each turn and gives up at the caller's deadline.
+class DeadlinePump : public session::MessagePump {
+public:
+    explicit DeadlinePump(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
+    bool Pump() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return std::chrono::steady_clock::now() < deadline_;
+    }
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+}  // namespace
+
+int RunInfo(Args& args) {
+    if (args.Help()) return Usage(kUsage);
+    int64_t port = 0;
+    int64_t timeout = 0;
+    if (!args.OnlyOptions({"data-port", "timeout"}) ||
+        !args.GetInt("data-port", 5000, 1, 65535, port) ||
+        !args.GetInt("timeout", 10, 1, 3600, timeout)) {
+        return Fail(args.Error());
+    }
+    if (args.Positional().size() != 1) return Fail("info takes one HOST (try --help)");
+    const std::string& host = args.Positional()[0];
+    const std::string where = host + ":" + std::to_string(port);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
+    net::TcpClientOptions options;
+    options.connectTimeoutMs = static_cast<uint32_t>(timeout * 1000);
+    session::UnitSession unit(options);
+    DeadlinePump pump(deadline);
+    if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(port), pump)) {
+        if (unit.ConnectErrorCode() != 0) {
+            return Fail("cannot connect to " + where + ": error " +
+                        std::to_string(unit.ConnectErrorCode()) + ": " +
+                        platform::ToUtf8(unit.ConnectError()));
+        }
+        if (!unit.ConnectError().empty()) {
+            return Fail("cannot connect to " + where + ": " + platform::ToUtf8(unit.ConnectError()));
+        }
+        return Fail("no unit information from " + where + " within the wait (the unit did not "
+                    "answer, or answered something else)");
+    }
+
+    std::printf("System: %s\n", platform::ToUtf8(unit.SystemName()).c_str());
+    std::printf("Version: 0x%04X\n", unit.Version());
+    std::printf("Cameras: %d\n", unit.CameraCount());
+    for (int i = 0; i < unit.CameraCount(); ++i) {
+        std::printf("Camera %d: %s\n", i, platform::ToUtf8(unit.CameraName(i)).c_str());
+    }
+    return 0;
+}
 
 }  // namespace tarn::cli

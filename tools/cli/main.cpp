@@ -2,7 +2,9 @@
 // the arguments.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/cli/commands.h"
 
@@ -45,15 +47,40 @@ int MainUsage(FILE* out) {
 
 int main(int argc, char** argv) {
     using namespace tarn::cli;
-    if (argc < 2) return MainUsage(stderr);
-    std::string_view name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") return MainUsage(stdout);
+    // The command is the first word that is neither an option nor an option's value, so options
+    // may stand before it too ("tarnview-cli --config f units list").
+    int commandAt = 0;
+    for (int i = 1; i < argc && commandAt == 0; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "--help" || word == "-h") continue;
+        if (word.size() > 2 && word.substr(0, 2) == "--") {
+            if (word.find('=') == std::string_view::npos) ++i;
+            continue;
+        }
+        if (word == "-o") {
+            ++i;
+            continue;
+        }
+        commandAt = i;
+    }
+    if (commandAt == 0) {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+                return MainUsage(stdout);
+            }
+        }
+        return MainUsage(stderr);
+    }
+    const std::string_view name = argv[commandAt];
+    if (name == "help") return MainUsage(stdout);
+    std::vector<char*> rest(argv, argv + argc);
+    rest.erase(rest.begin() + commandAt);
     for (const auto& c : kCommands) {
         if (name != c.name) continue;
         Args args;
-        if (!args.Parse(argc, argv, 2)) return Fail(args.Error());
+        if (!args.Parse(static_cast<int>(rest.size()), rest.data(), 1)) return Fail(args.Error());
         return c.run(args);
     }
-    Fail(std::string("unknown command \"") + argv[1] + "\" (try --help)");
+    Fail(std::string("unknown command \"") + argv[commandAt] + "\" (try --help)");
     return 2;
 }
