@@ -10,7 +10,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
 
 // Called by the Windows Installer with the running installation's handle; exported undecorated
 // (TarnSetupAction.def). Always reports success.
-extern "C" UINT WINAPI DownloadToDevice(unsigned long install)
+extern "C" UINT WINAPI DownloadToDevice(tarn::setup::MsiHandle install)
 {
     tarn::setup::Win32DesktopApi desktop;
     return tarn::setup::DownloadToDevice(desktop, install);

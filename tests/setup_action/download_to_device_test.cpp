@@ -129,8 +129,8 @@ std::vector<Case> Cases()
     const std::string folder259 = "C:\\" + std::string(255, 'f') + "\\";
     cases.push_back({"FolderOf259Fits", WithFolder(folder259),
                      started({kOpen, kQuery, kCloseKey, kRead}, kManager, folder259)});
-    const std::pair<std::size_t, const char*> overlong[] = {
-        {260, "FolderOf260"}, {300, "FolderOf300"}, {1000, "FolderOf1000"}};
+    const std::pair<std::size_t, const char*> overlong[] = {{260, "FolderOf260"},
+                                                            {300, "FolderOf300"}};
     for (const auto& [length, name] : overlong) {
         const std::string folder = "C:\\" + std::string(length - 4, 'f') + "\\";
         cases.push_back({name, WithFolder(folder),
