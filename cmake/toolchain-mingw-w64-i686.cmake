@@ -1,0 +1,14 @@
+# Cross toolchain for 32-bit Windows with mingw-w64 (Debian g++-mingw-w64-i686), used for
+# TarnSetupAction.dll; the host build stays native.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(TARN_MINGW_PREFIX i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${TARN_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${TARN_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${TARN_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TARN_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
