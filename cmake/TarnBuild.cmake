@@ -12,7 +12,7 @@ endif()
 
 # Warnings for targets made of our own code.
 function(tarn_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>
                            -Wno-missing-field-initializers)
 endfunction()
 
