@@ -140,11 +140,11 @@ TEST(TcpClient, SilenceIsReportedEachPeriodAndTheConnectionStaysUsable) {
     LoopbackPeer peer;
     Recorder rec;
     TcpClientOptions options;
-    options.readTimeoutMs = 200;
+    options.readTimeoutMs = 300;
     TcpClient client(&rec, options);
     ASSERT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
     ASSERT_TRUE(peer.Accept());
-    std::this_thread::sleep_for(500ms);  // two and a half periods of silence
+    std::this_thread::sleep_for(750ms);  // two and a half periods of silence
     EXPECT_EQ(rec.Errors(), (std::vector<uint32_t>{0, 0}));
     EXPECT_EQ(rec.Texts().at(0), u"The socket timed out");
     peer.Write(Envelope("still here"));

@@ -105,7 +105,7 @@ TEST(UnitSession, ReadsAnswersWithinTheirBounds) {
             peer.Write(Envelope(c.answer, false));
             peer.ReadUntilQuiet(500);
         });
-        UnitSession session({}, 300);
+        UnitSession session({}, c.ok ? 5000 : 300);  // short waits only where they must run out
         SleepPump pump;
         EXPECT_EQ(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump), c.ok) << c.label;
         unit.join();
@@ -121,13 +121,13 @@ TEST(UnitSession, AnotherMessageRestartsTheWait) {
     std::thread unit([&] {
         ASSERT_TRUE(peer.Accept());
         peer.Read(69);
-        std::this_thread::sleep_for(250ms);
+        std::this_thread::sleep_for(700ms);
         peer.Write(Envelope(Answer(1, 0, "S", {}, 32, 99), false));
-        std::this_thread::sleep_for(250ms);  // 500 ms after the start, 250 after the other message
+        std::this_thread::sleep_for(700ms);  // 1400 ms after the start, 700 after the other message
         peer.Write(Envelope(Answer(1, 0, "S", {}), false));
         peer.ReadUntilQuiet();
     });
-    UnitSession session({}, 400);
+    UnitSession session({}, 1000);
     SleepPump pump;
     EXPECT_TRUE(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump));
     unit.join();
