@@ -62,6 +62,9 @@ bool UnitSession::FetchUnitInfo(const std::u16string& address, uint32_t dataPort
         return false;
     }
     platform::Trace("Got Connected");
+    // Armed before the request goes out: a unit may answer before the wait has begun.
+    restart_ = false;
+    waiting_ = true;
     const auto request = BuildUnitInfoRequest(address);
     client.SendVsd(request.data(), static_cast<int32_t>(request.size()));
 
@@ -72,8 +75,6 @@ bool UnitSession::FetchUnitInfo(const std::u16string& address, uint32_t dataPort
 }
 
 int UnitSession::Wait(MessagePump& pump) {
-    restart_ = false;
-    waiting_ = true;
     uint32_t start = platform::GetTickCount();
     for (;;) {
         const bool goOn = pump.Pump();

@@ -191,8 +191,8 @@ TEST(TcpClientThreads, CloseWhileDataIsFlowing) {
         std::this_thread::sleep_for(20ms);
         EXPECT_EQ(rec.calls, callsAtClose);
         EXPECT_TRUE(rec.Errors().empty());  // a close by the owner is not a lost connection
+        unit.join();  // its writes fail once the viewer's side is closed
         peer.Drop();
-        unit.join();
     }
 }
 
