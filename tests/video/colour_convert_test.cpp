@@ -1,0 +1,105 @@
+// Colour conversion: known pixel values for both converters, the turned 16-bit layout on a small
+// frame buffer, and the mask.
+#include "video/colour_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace tarn::video {
+namespace {
+
+// A 2 x 2 picture of one luma value and one chroma pair.
+struct Flat {
+    uint8_t y[4], cb[1], cr[1];
+    Flat(uint8_t luma, uint8_t blue, uint8_t red) {
+        std::memset(y, luma, 4);
+        cb[0] = blue;
+        cr[0] = red;
+    }
+    ConvertJob Job(uint8_t* output) const {
+        ConvertJob job;
+        job.width = 2;
+        job.height = 2;
+        job.lumaStride = 2;
+        job.chromaStride = 1;
+        job.outputStride = 6;
+        job.output = output;
+        job.y = y;
+        job.cb = cb;
+        job.cr = cr;
+        return job;
+    }
+};
+
+TEST(ColourConvert, KnownColours) {
+    struct Case {
+        uint8_t y, cb, cr;
+        uint8_t r, g, b;
+        uint16_t rgb565;
+    };
+    const Case cases[] = {
+        {255, 128, 128, 255, 255, 255, 0xFFFF},
+        {0, 128, 128, 0, 0, 0, 0x0000},
+        // G = 128 + ((32768 - 46802 * 127) >> 16): the shift rounds towards minus infinity.
+        {128, 128, 255, 255, 37, 128, (0xF8 << 8) | (36 << 3) | (128 >> 3)},
+        {76, 85, 255, 254, 0, 0, 0xF800},
+    };
+    BuildColourTables();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.y) << "/" << int(c.cb) << "/" << int(c.cr));
+        const Flat flat(c.y, c.cb, c.cr);
+        uint8_t bgr[12] = {};
+        ConvertToBgr24(flat.Job(bgr));
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(bgr[3 * i], c.b);
+            EXPECT_EQ(bgr[3 * i + 1], c.g);
+            EXPECT_EQ(bgr[3 * i + 2], c.r);
+        }
+        uint16_t screen[4] = {};
+        std::vector<uint8_t> mask(4, 1);
+        ConvertJob job = flat.Job(reinterpret_cast<uint8_t*>(screen));
+        job.mask = mask.data();
+        ConvertToRgb565Turned(job, 2, 4, 2);
+        for (uint16_t v : screen) EXPECT_EQ(v, c.rgb565);
+    }
+}
+
+// A 4 x 2 picture on a 2-pixel-wide, 4-row screen: picture rows run across the screen, picture
+// columns up from the bottom row. Pixel (x, y) has luma 10 * (x + 1) + y.
+TEST(ColourConvert, TurnedLayoutAndMask) {
+    uint8_t y[8];
+    for (int py = 0; py < 2; ++py)
+        for (int px = 0; px < 4; ++px) y[py * 4 + px] = static_cast<uint8_t>(10 * (px + 1) + py);
+    const uint8_t cb[2] = {128, 128}, cr[2] = {128, 128};
+    const uint8_t maskAll[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    const uint8_t maskSome[8] = {1, 0, 1, 1, 1, 1, 0, 1};
+    for (const uint8_t* mask : {maskAll, maskSome}) {
+        uint16_t screen[4][2];  // rows of 2 pixels: x pitch 2, y pitch 4
+        for (auto& row : screen) row[0] = row[1] = 0x1234;
+        ConvertJob job;
+        job.width = 4;
+        job.height = 2;
+        job.lumaStride = 4;
+        job.chromaStride = 2;
+        job.output = reinterpret_cast<uint8_t*>(screen);
+        job.y = y;
+        job.cb = cb;
+        job.cr = cr;
+        job.mask = mask;
+        ConvertToRgb565Turned(job, 2, 4, 4);
+        for (int px = 0; px < 4; ++px) {
+            for (int py = 0; py < 2; ++py) {
+                const uint8_t g = y[py * 4 + px];
+                const uint16_t expected =
+                    mask[py * 4 + px] ? static_cast<uint16_t>((g & 0xF8) << 8 | (g & 0xFC) << 3 | g >> 3)
+                                      : 0x1234;
+                EXPECT_EQ(screen[3 - px][py], expected) << "pixel " << px << "," << py;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarn::video

@@ -1,0 +1,109 @@
+// Colour conversion with per-sample tables: one lookup per chroma term, chroma read once per
+// 2 x 2 block, and a clamping table instead of branches.
+#include "video/colour_convert.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace tarn::video {
+
+namespace {
+
+struct ColourTables {
+    int32_t crR[256];
+    int32_t cbB[256];
+    int32_t crG[256];  // unshifted, 16 fraction bits
+    int32_t cbG[256];  // unshifted, with the rounding half
+    uint8_t limitStorage[768];  // 256 zeros, 0..255, 256 x 255
+    const uint8_t* limit;       // limit[v] = v clamped to 0..255, for v in -256..511
+};
+
+const ColourTables& Tables() {
+    static const ColourTables* tables = [] {
+        static ColourTables t;
+        for (int x = 0; x < 256; ++x) {
+            const int32_t c = x - 128;
+            t.crR[x] = (91881 * c + 32768) >> 16;
+            t.cbB[x] = (116130 * c + 32768) >> 16;
+            t.crG[x] = -46802 * c;
+            t.cbG[x] = -22554 * c + 32768;
+        }
+        std::memset(t.limitStorage, 0, 256);
+        for (int i = 0; i < 256; ++i) t.limitStorage[256 + i] = static_cast<uint8_t>(i);
+        std::memset(t.limitStorage + 512, 255, 256);
+        t.limit = t.limitStorage + 256;
+        return &t;
+    }();
+    return *tables;
+}
+
+// The chroma terms of one 2 x 2 block.
+struct Chroma {
+    int32_t r, g, b;
+};
+
+inline Chroma ChromaTerms(const ColourTables& t, uint8_t cb, uint8_t cr) {
+    return {t.crR[cr], (t.cbG[cb] + t.crG[cr]) >> 16, t.cbB[cb]};
+}
+
+}  // namespace
+
+void BuildColourTables() { Tables(); }
+
+void ConvertToBgr24(const ConvertJob& job) {
+    const ColourTables& t = Tables();
+    const uint8_t* limit = t.limit;
+    for (int y = 0; y < job.height; y += 2) {
+        const uint8_t* y0 = job.y + static_cast<ptrdiff_t>(y) * job.lumaStride;
+        const uint8_t* y1 = y0 + job.lumaStride;
+        const uint8_t* cbRow = job.cb + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
+        const uint8_t* crRow = job.cr + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
+        uint8_t* out0 = job.output + static_cast<ptrdiff_t>(y) * job.outputStride;
+        uint8_t* out1 = out0 + job.outputStride;
+        for (int x = 0; x < job.width; x += 2) {
+            const Chroma c = ChromaTerms(t, cbRow[x / 2], crRow[x / 2]);
+            const auto put = [&](uint8_t* out, int luma) {
+                out[0] = limit[luma + c.b];
+                out[1] = limit[luma + c.g];
+                out[2] = limit[luma + c.r];
+            };
+            put(out0 + 3 * x, y0[x]);
+            put(out0 + 3 * x + 3, y0[x + 1]);
+            put(out1 + 3 * x, y1[x]);
+            put(out1 + 3 * x + 3, y1[x + 1]);
+        }
+    }
+}
+
+void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int screenRows) {
+    const ColourTables& t = Tables();
+    const uint8_t* limit = t.limit;
+    // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.
+    uint8_t* origin = job.output + static_cast<ptrdiff_t>(screenRows - 1) * yPitch;
+    for (int y = 0; y < job.height; y += 2) {
+        const uint8_t* cbRow = job.cb + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
+        const uint8_t* crRow = job.cr + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
+        for (int x = 0; x < job.width; x += 2) {
+            const Chroma c = ChromaTerms(t, cbRow[x / 2], crRow[x / 2]);
+            // The mask covers width x height pixels only: an odd size converts no extra pixel.
+            for (int dy = 0; dy < 2 && y + dy < job.height; ++dy) {
+                const int py = y + dy;
+                const uint8_t* lumaRow = job.y + static_cast<ptrdiff_t>(py) * job.lumaStride;
+                const uint8_t* maskRow = job.mask + static_cast<ptrdiff_t>(py) * job.width;
+                for (int dx = 0; dx < 2 && x + dx < job.width; ++dx) {
+                    const int px = x + dx;
+                    if (maskRow[px] == 0) continue;
+                    const int luma = lumaRow[px];
+                    const uint16_t v = static_cast<uint16_t>(
+                        (limit[luma + c.r] & 0xF8) << 8 | (limit[luma + c.g] & 0xFC) << 3 |
+                        limit[luma + c.b] >> 3);
+                    uint8_t* p = origin + static_cast<ptrdiff_t>(py) * xPitch -
+                                 static_cast<ptrdiff_t>(px) * yPitch;
+                    std::memcpy(p, &v, 2);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace tarn::video

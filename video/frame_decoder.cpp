@@ -1,0 +1,485 @@
+// The picture decoder. Three stages per block, each built for a processor without floating point:
+//
+// Entropy decoding (T.81 F.2.2): a 64-bit bit buffer refilled a whole word at a time, so a symbol
+// and its magnitude bits are taken without a per-byte loop. Every Huffman table carries the T.81
+// MAXCODE / value offset pair for codes of any length and a lookahead table (5 bits for DC tables,
+// 11 for AC) that resolves the common short codes with one lookup. The AC tables further carry a
+// "fast" table over the same 11 bits whose entries also hold the coefficient's run and EXTENDed
+// value when code and magnitude bits together fit in the lookahead; EOB, ZRL and longer codes fall
+// back to the plain path, which gives the same result.
+//
+// Dequantisation is folded into the AAN scale factors (multiplier = quantiser x scale, 2 fraction
+// bits), so the inverse DCT needs five multiplications per 8-point pass.
+//
+// Inverse DCT: the Arai-Agui-Nakajima factorisation in 8-bit fixed point, columns first, products
+// shifted right by 8 without rounding, outputs taken >> 5 through a 1024-entry range table. Columns
+// and rows whose AC terms are all zero take a shortcut with the same result. All sums are computed
+// on unsigned 32-bit values: well-formed pictures never come near 31 bits, but corrupt ones can,
+// and then the sums wrap as two's complement does instead of being undefined.
+#include "video/frame_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "video/jpeg_tables.h"
+
+namespace tarn::video {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Shared tables
+
+// A derived Huffman decoding table (T.81 F.2.2.3) with its lookahead.
+struct HuffmanTable {
+    int lookBits = 0;           // 5 (DC) or 11 (AC)
+    int32_t maxCode[18] = {};   // by code length; -1 where a length has no codes; [17] sentinel
+    int32_t valueOffset[17] = {};  // index of the first symbol of a length minus its first code
+    uint8_t values[256] = {};   // symbols in code order; the unused rest are 0
+    // Lookahead, indexed by the next lookBits bits: the length of the code they begin with
+    // (0: longer than lookBits) and its symbol.
+    uint8_t lookLength[2048] = {};
+    uint8_t lookSymbol[2048] = {};
+};
+
+// An AC lookahead entry that resolves a whole coefficient: `length` bits (code + magnitude)
+// give `run` zeros and then `value`. length 0: take the plain path.
+struct FastAcEntry {
+    int16_t value;
+    uint8_t run;
+    uint8_t length;
+};
+
+struct SharedTables {
+    HuffmanTable lumaDc, chromaDc, lumaAc, chromaAc;
+    FastAcEntry lumaAcFast[2048];
+    FastAcEntry chromaAcFast[2048];
+    // IDCT output (>> 5, modulo 1024) -> sample: value + 128 clamped to 0..255.
+    uint8_t range[1024];
+};
+
+int32_t Extend(uint32_t bits, int size) {
+    const int32_t v = static_cast<int32_t>(bits);
+    return v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
+}
+
+void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
+    t.lookBits = lookBits;
+    // T.81 C.1 and C.2: code sizes and codes in symbol order.
+    int sizes[257];
+    uint32_t codes[257];
+    int n = 0;
+    for (int len = 1; len <= 16; ++len) {
+        for (int i = 0; i < spec.counts[len - 1]; ++i) sizes[n++] = len;
+    }
+    uint32_t code = 0;
+    int size = sizes[0];
+    for (int i = 0; i < n;) {
+        while (i < n && sizes[i] == size) codes[i++] = code++;
+        code <<= 1;
+        ++size;
+    }
+    int first = 0;
+    for (int len = 1; len <= 16; ++len) {
+        const int count = spec.counts[len - 1];
+        if (count == 0) {
+            t.maxCode[len] = -1;
+            continue;
+        }
+        t.valueOffset[len] = first - static_cast<int32_t>(codes[first]);
+        first += count;
+        t.maxCode[len] = static_cast<int32_t>(codes[first - 1]);
+    }
+    t.maxCode[17] = 0xFFFFF;
+    std::copy(spec.values, spec.values + spec.valueCount, t.values);
+    for (int i = 0; i < n; ++i) {
+        if (sizes[i] > lookBits) continue;
+        const int spare = lookBits - sizes[i];
+        const uint32_t base = codes[i] << spare;
+        for (uint32_t j = 0; j < (1u << spare); ++j) {
+            t.lookLength[base + j] = static_cast<uint8_t>(sizes[i]);
+            t.lookSymbol[base + j] = spec.values[i];
+        }
+    }
+}
+
+void BuildFastAc(const HuffmanTable& t, FastAcEntry* fast) {
+    for (uint32_t i = 0; i < 2048; ++i) {
+        fast[i] = {0, 0, 0};
+        const int len = t.lookLength[i];
+        const int symbol = t.lookSymbol[i];
+        const int size = symbol & 15;
+        if (len == 0 || size == 0 || len + size > 11) continue;
+        const uint32_t bits = (i >> (11 - len - size)) & ((1u << size) - 1);
+        fast[i] = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(symbol >> 4),
+                   static_cast<uint8_t>(len + size)};
+    }
+}
+
+const SharedTables& Tables() {
+    // Built once, on first use (the first decoder's construction), read-only afterwards.
+    static const SharedTables* tables = [] {
+        static SharedTables t;
+        BuildHuffmanTable(kLuminanceDcSpec, 5, t.lumaDc);
+        BuildHuffmanTable(kChrominanceDcSpec, 5, t.chromaDc);
+        BuildHuffmanTable(kLuminanceAcSpec, 11, t.lumaAc);
+        BuildHuffmanTable(kChrominanceAcSpec, 11, t.chromaAc);
+        BuildFastAc(t.lumaAc, t.lumaAcFast);
+        BuildFastAc(t.chromaAc, t.chromaAcFast);
+        for (int i = 0; i < 1024; ++i) {
+            const int v = i < 512 ? i : i - 1024;
+            t.range[i] = static_cast<uint8_t>(std::clamp(v + 128, 0, 255));
+        }
+        return &t;
+    }();
+    return *tables;
+}
+
+void BuildMultipliers(const uint8_t* base, int quality, uint32_t* out) {
+    const auto q = ScaledQuantTable(base, quality);
+    for (int i = 0; i < 64; ++i) {
+        out[kZigZagPosition[i]] = (static_cast<uint32_t>(q[i]) * kAanScales[i] + 2048) >> 12;
+    }
+    for (int i = 64; i < 64 + 16; ++i) out[i] = out[63];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bit reader
+
+// MSB-first bits of the compressed data. The buffer holds `count_` valid bits at its top; the
+// bits below them are either zero or the bits that follow, so a refill may OR a whole 64-bit word
+// in at the count position. Past the end of the data every bit reads as zero.
+class BitReader {
+public:
+    BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+    // Makes at least 32 bits available: enough for any code (up to 17 bits with an overlong
+    // one) and its magnitude bits.
+    void Fill() {
+        if (count_ < 32) Refill();
+    }
+    // The next n bits (1 <= n <= 32), not taken.
+    uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer_ >> (64 - n)); }
+    void Skip(int n) {
+        buffer_ <<= n;
+        count_ -= n;
+    }
+    uint32_t Take(int n) {
+        const uint32_t v = Peek(n);
+        Skip(n);
+        return v;
+    }
+    // True once more bits were taken than the data holds.
+    bool PastEnd() const { return pos_ * 8 > size_ * 8 + static_cast<size_t>(count_); }
+
+private:
+    void Refill() {
+        uint64_t word;
+        if (pos_ + 8 <= size_) {
+            std::memcpy(&word, data_ + pos_, 8);
+            word = __builtin_bswap64(word);
+        } else {
+            word = 0;
+            for (size_t i = 0; i < 8; ++i) {
+                word <<= 8;
+                if (pos_ + i < size_) word |= data_[pos_ + i];
+            }
+        }
+        buffer_ |= word >> count_;
+        const int bytes = (63 - count_) >> 3;
+        pos_ += static_cast<size_t>(bytes);
+        count_ += bytes * 8;
+    }
+
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;  // next byte to load; may run past size_ (those bytes read as zero)
+    uint64_t buffer_ = 0;
+    int count_ = 0;
+};
+
+int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
+    const uint32_t look = br.Peek(t.lookBits);
+    if (const int len = t.lookLength[look]; len != 0) {
+        br.Skip(len);
+        return t.lookSymbol[look];
+    }
+    int len = t.lookBits + 1;
+    int32_t code = static_cast<int32_t>(br.Peek(len));
+    while (code > t.maxCode[len]) {
+        ++len;
+        code = static_cast<int32_t>(br.Peek(len));
+    }
+    br.Skip(len);
+    if (len > 16) return 0;  // no such code: decodes as symbol 0
+    return t.values[static_cast<uint32_t>(t.valueOffset[len] + code) & 0xFF];
+}
+
+// Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
+// predictor in quantised units; the multipliers are linear, so this equals predicting the
+// dequantised value. Returns false when the block has nothing but its DC term.
+bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
+                 const FastAcEntry* fast, const uint32_t* m, uint32_t& pred, uint32_t* coef) {
+    br.Fill();
+    const int s = DecodeSymbol(br, dc);
+    if (s != 0) pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    coef[0] = pred * m[0];
+
+    int k = 1;
+    while (k < 64) {
+        br.Fill();
+        const FastAcEntry e = fast[br.Peek(11)];
+        if (e.length != 0) {
+            k += e.run;
+            br.Skip(e.length);
+            coef[kNaturalOrder[k]] = static_cast<uint32_t>(e.value) * m[k];
+            ++k;
+            continue;
+        }
+        const int rs = DecodeSymbol(br, ac);
+        const int run = rs >> 4;
+        const int size = rs & 15;
+        if (size != 0) {
+            k += run;
+            coef[kNaturalOrder[k]] = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
+            ++k;
+        } else if (run == 15) {
+            k += 16;
+        } else {
+            break;  // end of block
+        }
+    }
+    return k > 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inverse DCT
+
+// Fixed-point constants, 8 fraction bits.
+constexpr uint32_t FIX_1_082392200 = 277;
+constexpr uint32_t FIX_1_414213562 = 362;
+constexpr uint32_t FIX_1_847759065 = 473;
+constexpr uint32_t FIX_2_613125930 = 669;
+
+// (v * c) >> 8 with an arithmetic shift and no rounding, v and the product taken as signed.
+inline uint32_t Multiply(uint32_t v, uint32_t c) {
+    return static_cast<uint32_t>(static_cast<int32_t>(v * c) >> 8);
+}
+
+inline uint8_t Sample(const uint8_t* range, uint32_t v) {
+    return range[static_cast<uint32_t>(static_cast<int32_t>(v) >> 5) & 1023];
+}
+
+// One 8-point pass over in[0], in[step], ..., in[7 * step], results to out[] likewise.
+struct Butterfly {
+    uint32_t o[8];
+    Butterfly(uint32_t i0, uint32_t i1, uint32_t i2, uint32_t i3, uint32_t i4, uint32_t i5,
+              uint32_t i6, uint32_t i7) {
+        // Even part.
+        const uint32_t t10 = i0 + i4;
+        const uint32_t t11 = i0 - i4;
+        const uint32_t t13 = i2 + i6;
+        const uint32_t t12 = Multiply(i2 - i6, FIX_1_414213562) - t13;
+        const uint32_t t0 = t10 + t13;
+        const uint32_t t3 = t10 - t13;
+        const uint32_t t1 = t11 + t12;
+        const uint32_t t2 = t11 - t12;
+        // Odd part.
+        const uint32_t z13 = i5 + i3;
+        const uint32_t z10 = i5 - i3;
+        const uint32_t z11 = i1 + i7;
+        const uint32_t z12 = i1 - i7;
+        const uint32_t t7 = z11 + z13;
+        const uint32_t u11 = Multiply(z11 - z13, FIX_1_414213562);
+        const uint32_t z5 = Multiply(z10 + z12, FIX_1_847759065);
+        const uint32_t u10 = Multiply(z12, FIX_1_082392200) - z5;
+        const uint32_t u12 = Multiply(z10, 0u - FIX_2_613125930) + z5;
+        const uint32_t t6 = u12 - t7;
+        const uint32_t t5 = u11 - t6;
+        const uint32_t t4 = u10 + t5;
+        o[0] = t0 + t7;
+        o[7] = t0 - t7;
+        o[1] = t1 + t6;
+        o[6] = t1 - t6;
+        o[2] = t2 + t5;
+        o[5] = t2 - t5;
+        o[4] = t3 + t4;
+        o[3] = t3 - t4;
+    }
+};
+
+void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_t* range) {
+    uint32_t ws[64];
+    for (int c = 0; c < 8; ++c) {
+        const uint32_t* col = in + c;
+        uint32_t* w = ws + c;
+        if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
+            for (int r = 0; r < 8; ++r) w[8 * r] = col[0];
+            continue;
+        }
+        const Butterfly b(col[0], col[8], col[16], col[24], col[32], col[40], col[48], col[56]);
+        for (int r = 0; r < 8; ++r) w[8 * r] = b.o[r];
+    }
+    for (int r = 0; r < 8; ++r, out += stride) {
+        const uint32_t* w = ws + 8 * r;
+        if ((w[1] | w[2] | w[3] | w[4] | w[5] | w[6] | w[7]) == 0) {
+            std::memset(out, Sample(range, w[0]), 8);
+            continue;
+        }
+        const Butterfly b(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+        for (int i = 0; i < 8; ++i) out[i] = Sample(range, b.o[i]);
+    }
+}
+
+// A block with nothing but its DC term: 64 equal samples.
+void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
+    const uint8_t v = Sample(range, dc);
+    for (int r = 0; r < 8; ++r, out += stride) std::memset(out, v, 8);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The decoding pass
+
+// Decodes one block and writes its samples.
+inline void DecodeAndStore(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
+                           const FastAcEntry* fast, const uint32_t* m, uint32_t& pred,
+                           uint8_t* out, int stride, const uint8_t* range) {
+    alignas(16) uint32_t coef[64];
+    std::memset(coef, 0, sizeof coef);
+    if (DecodeBlock(br, dc, ac, fast, m, pred, coef)) {
+        InverseTransform(coef, out, stride, range);
+    } else {
+        FillBlock(coef[0], out, stride, range);
+    }
+}
+
+// Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity
+// 2 * macroblocks + 256) and returns how many input bytes it took. A map cut short by the end of
+// the data marks the rest not coded.
+size_t ReadMacroblockMap(const uint8_t* in, size_t length, uint8_t* map, size_t macroblocks) {
+    const size_t entries = 2 * macroblocks;
+    size_t count = 0;
+    size_t pos = 0;
+    if (length > 0) {
+        uint8_t value = in[pos++];
+        while (count < entries && pos < length) {
+            const uint8_t run = in[pos++];
+            // count < entries before and run <= 255: within the 256 spare entries.
+            std::memset(map + count, value, run);
+            count += run;
+            if (run < 255) value = value != 0 ? 0 : 1;
+        }
+    }
+    if (count < entries) std::memset(map + count, 0, entries - count);
+    return pos;
+}
+
+void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
+    const SharedTables& t = Tables();
+    const uint8_t* in = job.input;
+    size_t length = in != nullptr ? job.inputLength : 0;
+    const uint8_t* map = nullptr;
+    if (job.map != nullptr) {
+        const size_t used = ReadMacroblockMap(in, length, mapBuffer, macroblocks);
+        map = mapBuffer;
+        in += used;
+        length -= used;
+    }
+    BitReader br(in, length);
+    uint32_t predY = 0, predCb = 0, predCr = 0;
+
+    const int lumaStride = job.lumaStride;
+    const int chromaStride = job.chromaStride;
+    const int columns = lumaStride / 16;
+    // The plane holds H16 / 16 macroblock rows; ((height - 1) / 16) + 1 is the same for any
+    // height from 1 on, and a height of 0 gets no rows.
+    const int planeRows = job.height > 0 ? (job.height + 15) / 16 : 0;
+    size_t index = 0;
+    for (int my = 0; my < planeRows; ++my) {
+        uint8_t* yRow = job.y + static_cast<size_t>(my) * 16 * lumaStride;
+        uint8_t* cbRow = job.cb + static_cast<size_t>(my) * 8 * chromaStride;
+        uint8_t* crRow = job.cr + static_cast<size_t>(my) * 8 * chromaStride;
+        for (int mx = 0; mx < columns; ++mx, ++index) {
+            if (map == nullptr || map[index] != 0) {
+                uint8_t* out = yRow + mx * 16;
+                const uint32_t* m = job.lumaMultipliers;
+                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
+                               t.range);
+                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
+                               lumaStride, t.range);
+                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                               out + 8 * lumaStride, lumaStride, t.range);
+                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                               out + 8 * lumaStride + 8, lumaStride, t.range);
+            }
+            if (map == nullptr || map[macroblocks + index] != 0) {
+                const uint32_t* m = job.chromaMultipliers;
+                DecodeAndStore(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
+                               cbRow + mx * 8, chromaStride, t.range);
+                DecodeAndStore(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
+                               crRow + mx * 8, chromaStride, t.range);
+            }
+            // The data ran out: what follows would be decoded from zero bits; the rest of the
+            // picture keeps its samples instead.
+            if (br.PastEnd()) return;
+        }
+    }
+}
+
+}  // namespace
+
+FrameDecoder::FrameDecoder() { Tables(); }
+
+FrameDecoder::~FrameDecoder() = default;
+
+bool FrameDecoder::Configure(int width, int height, int quality) {
+    if (configured_) Release();
+    width_ = static_cast<int16_t>(width);
+    height_ = static_cast<int16_t>(height);
+    quality_ = static_cast<int16_t>(quality);
+    if (width_ < 0 || height_ < 0) return false;
+
+    const int w16 = (width_ + 15) & ~15;
+    const int h16 = (height_ + 15) & ~15;
+    macroblocks_ = static_cast<size_t>((width_ + 15) / 16) * static_cast<size_t>((height_ + 15) / 16);
+    planeBytes_ = static_cast<size_t>(w16) * h16 * 3 / 2;
+    map_ = std::make_unique<uint8_t[]>(2 * macroblocks_ + 256);
+    planes_ = std::make_unique<uint8_t[]>(planeBytes_);
+    job_ = std::make_unique<DecodeJob>();
+    job_->width = width_;
+    job_->height = height_;
+    job_->lumaStride = w16;
+    job_->chromaStride = w16 / 2;
+    job_->y = planes_.get();
+    job_->cr = job_->y + static_cast<size_t>(w16) * h16;
+    job_->cb = job_->cr + static_cast<size_t>(w16 / 2) * (h16 / 2);
+    BuildMultipliers(kLuminanceQuant, quality_, job_->lumaMultipliers);
+    BuildMultipliers(kChrominanceQuant, quality_, job_->chromaMultipliers);
+    configured_ = true;
+    return true;
+}
+
+void FrameDecoder::Release() {
+    planes_.reset();
+    map_.reset();
+    job_.reset();
+    planeBytes_ = 0;
+    macroblocks_ = 0;
+    configured_ = false;
+}
+
+void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t* input,
+                          size_t length) {
+    if (!configured_ || mode != kMode) return;
+    if (keyPicture && quality != quality_) {
+        quality_ = quality;
+        BuildMultipliers(kLuminanceQuant, quality_, job_->lumaMultipliers);
+        BuildMultipliers(kChrominanceQuant, quality_, job_->chromaMultipliers);
+    }
+    job_->input = input;
+    job_->inputLength = input != nullptr ? length : 0;
+    job_->map = keyPicture ? nullptr : map_.get();
+    RunDecodePass(*job_, macroblocks_, map_.get());
+}
+
+}  // namespace tarn::video
