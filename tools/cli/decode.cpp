@@ -1,8 +1,108 @@
-// tarnview-cli decode: not built yet.
+// tarnview-cli decode: runs saved <LiveVideo> payloads (the bytes after the tag: frame header and
+// picture), one per file, through the viewer's frame path in order, as one stream, and writes the
+// last picture decoded. The requested size defaults to the first key picture's header.
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tools/cli/commands.h"
+#include "tools/cli/picture_file.h"
+#include "video/frame_path.h"
 
 namespace tarn::cli {
 
-int RunDecode(Args&) { return Fail("the decode command is not built yet"); }
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarnview-cli decode [--width W --height H] PAYLOAD... -o FILE\n"
+    "Runs files that each hold one <LiveVideo> payload through the frame path in order and\n"
+    "writes the final picture (.png, .ppm or .bmp). Frames of another width than W are dropped,\n"
+    "as the viewer drops them; W and H default to the first key picture's.\n";
+
+// Keeps the last picture presented, converted to 24-bit pixels.
+class LastPicture : public video::FrameAcknowledger, public video::PicturePresenter {
+public:
+    void AcknowledgeFrame() override {}
+    void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
+        width = std::min(width, decoder.Width());
+        height = std::min(height, decoder.Height());
+        width_ = width;
+        height_ = height;
+        pixels_.assign(static_cast<size_t>(width + 1) * (height + 1) * 3, 0);
+        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, pixels_.data(),
+                                                    (width + 1) * 3));
+    }
+    bool Empty() const { return width_ <= 0 || height_ <= 0; }
+    bool Write(const std::string& path, std::string& error) const {
+        return WritePicture(path, pixels_.data(), width_, height_, (width_ + 1) * 3, error);
+    }
+
+private:
+    // One spare column and row: the conversion works in 2 x 2 blocks.
+    std::vector<uint8_t> pixels_;
+    int width_ = 0, height_ = 0;
+};
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+int RunDecode(Args& args) {
+    if (args.Help()) return Usage(kUsage);
+    if (!args.OnlyOptions({"width", "height", "o"})) return Fail(args.Error());
+    if (args.Positional().empty()) return Fail("decode needs at least one payload file");
+    if (!args.Has("o")) return Fail("decode needs an output file (-o FILE)");
+
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const auto& name : args.Positional()) {
+        payloads.emplace_back();
+        if (!ReadFile(name, payloads.back())) return Fail("cannot read " + name);
+    }
+
+    // The size of the first key picture, unless given.
+    int64_t width = 0, height = 0, quality = 50;
+    for (const auto& p : payloads) {
+        video::FrameHeaderScratch scratch;
+        scratch.extended = 0;
+        if (p.size() < video::kMaxLiveVideoPayload &&
+            video::ReadFrameHeader(p.data(), p.size(), &scratch) != nullptr && scratch.extended) {
+            width = scratch.width;
+            height = scratch.height;
+            quality = scratch.quality;
+            break;
+        }
+    }
+    if (!args.GetInt("width", width, 1, 1023, width) ||
+        !args.GetInt("height", height, 1, 1023, height)) {
+        return Fail(args.Error());
+    }
+    if (width <= 0 || height <= 0) {
+        return Fail("no payload has a key picture header; give --width and --height");
+    }
+
+    LastPicture picture;
+    video::FramePath path(picture, picture);
+    path.StartStream(0, 0, static_cast<int>(width), static_cast<int>(height),
+                     static_cast<int>(quality), 100, 100);
+    int decoded = 0;
+    for (const auto& p : payloads) decoded += path.OnLiveVideo(p.data(), p.size());
+    if (decoded == 0 || picture.Empty()) {
+        return Fail("no frame could be decoded (" + std::to_string(payloads.size()) +
+                    " payloads of the wrong size, width or header, or no key picture first)");
+    }
+    std::string error;
+    if (!picture.Write(args.Get("o"), error)) return Fail(error);
+    std::printf("decoded %d of %zu frames, %lldx%lld\n", decoded, payloads.size(),
+                static_cast<long long>(width), static_cast<long long>(height));
+    return 0;
+}
 
 }  // namespace tarn::cli

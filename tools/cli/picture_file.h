@@ -1,0 +1,15 @@
+// Writes a picture that the viewer would show to a file, picking the format by the extension:
+// ".png" and ".bmp" through Qt Gui's QImage (when Qt is built), ".ppm" (binary P6) always.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarn::cli {
+
+// `bgr`: `height` rows of `width` pixels, 3 bytes each in blue, green, red order, rows `stride`
+// bytes apart. False with `error` set when the format is unknown or the file cannot be written.
+bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
+                  std::string& error);
+
+}  // namespace tarn::cli
