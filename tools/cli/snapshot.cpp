@@ -1,8 +1,279 @@
-// tarnview-cli snapshot: not built yet.
+// tarnview-cli snapshot: live pictures of one camera, taken as the viewer takes them. The
+// handshake on the data port, then the live connection with the viewer's own pieces (TcpClient,
+// EventReceiver, RequestSender and the frame path core); this file only implements the live-event
+// handler and the presenter, which keep the last picture as the main window (214 x 160) or the
+// full view (320 x 240) would show it, and writes it to a file.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/tcp_client.h"
+#include "platform/codepage.h"
+#include "session/event_receiver.h"
+#include "session/request_sender.h"
+#include "session/unit_session.h"
+#include "settings/settings_store.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/picture_file.h"
+#include "video/frame_path.h"
 
 namespace tarn::cli {
+namespace {
 
-int RunSnapshot(Args&) { return Fail("the snapshot command is not built yet"); }
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kUsage =
+    "usage: tarnview-cli snapshot HOST [--data-port N] [--live-port N] [--camera N]\n"
+    "                    [--size 214x160|320x240] [--frames N] [--timeout S] -o FILE\n"
+    "Fetches the unit's information (data port, default 5000), connects to its live port\n"
+    "(default 5001), asks for live video of the camera (default 0) at the size of the main window\n"
+    "(214x160) or of the full view (320x240) with quality 70 and the authentication of the\n"
+    "configured settings, takes N pictures (default 1), stops the video and writes the last\n"
+    "picture (.png, .ppm or .bmp). --timeout bounds the whole command (default 10 s).\n";
+
+// The viewer's live request: quality, luma and chroma.
+constexpr int kQuality = 70;
+constexpr int kLuma = 100;
+constexpr int kChroma = 100;
+
+class DeadlinePump : public session::MessagePump {
+public:
+    explicit DeadlinePump(Clock::time_point deadline) : deadline_(deadline) {}
+    bool Pump() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return Clock::now() < deadline_;
+    }
+
+private:
+    Clock::time_point deadline_;
+};
+
+// The command line's side of the live connection: frames go through the frame path, pictures of
+// the requested size are kept, and the waiting main thread hears of each picture and of a loss.
+class SnapshotViewer : public session::LiveEventHandler,
+                       public video::FrameAcknowledger,
+                       public video::PicturePresenter {
+public:
+    SnapshotViewer(int width, int height)
+        : width_(width), height_(height),
+          // One spare column and row: the conversion works in 2 x 2 blocks.
+          pixels_(static_cast<size_t>(width + 1) * (height + 1) * 3, 0) {}
+
+    void SetSender(session::RequestSender* sender) { sender_ = sender; }
+    video::FramePath& Path() { return path_; }
+
+    // --- receive thread ---
+    void OnLiveVideo(const uint8_t* data, int32_t length) override {
+        path_.OnLiveVideo(data, static_cast<size_t>(length < 0 ? 0 : length));
+        std::lock_guard lock(mutex_);
+        ++framesReceived_;
+        anyMessage_ = true;
+        changed_.notify_all();
+    }
+    void OnCameraStatus(const uint8_t*, int32_t) override {
+        std::lock_guard lock(mutex_);
+        anyMessage_ = true;
+    }
+    void OnCameraControlEvent(const uint8_t*, int32_t) override {
+        std::lock_guard lock(mutex_);
+        anyMessage_ = true;
+    }
+    void OnLostConnection(uint32_t code, const std::u16string& text) override {
+        // A read time-out (code 0) leaves the connection open; the command's own deadline
+        // decides how long to wait.
+        if (code == 0) return;
+        std::lock_guard lock(mutex_);
+        if (lost_) return;
+        lost_ = true;
+        lostCode_ = code;
+        lostText_ = platform::ToUtf8(text);
+        changed_.notify_all();
+    }
+    void AcknowledgeFrame() override {
+        if (sender_ != nullptr) sender_->AcknowledgeFrame();
+    }
+    // Called under the frame lock. Like the window, shows only the size its mode accepts.
+    void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
+        if (width != width_ || height != height_ || decoder.Height() < height) return;
+        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, pixels_.data(),
+                                                    (width_ + 1) * 3));
+        std::lock_guard lock(mutex_);
+        ++pictures_;
+    }
+
+    // --- main thread ---
+    enum class Outcome { Done, Lost, TimedOut };
+    Outcome Wait(int pictures, Clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_until(lock, deadline, [&] { return pictures_ >= pictures || lost_; })) {
+            return Outcome::TimedOut;
+        }
+        return pictures_ >= pictures ? Outcome::Done : Outcome::Lost;
+    }
+    int Pictures() {
+        std::lock_guard lock(mutex_);
+        return pictures_;
+    }
+    int FramesReceived() {
+        std::lock_guard lock(mutex_);
+        return framesReceived_;
+    }
+    bool AnyMessage() {
+        std::lock_guard lock(mutex_);
+        return anyMessage_;
+    }
+    std::string LostReason() {
+        std::lock_guard lock(mutex_);
+        return "error " + std::to_string(lostCode_) + ": " + lostText_;
+    }
+    // After the live connection is closed (its thread has left), the picture is ours alone.
+    bool Write(const std::string& path, std::string& error) const {
+        return WritePicture(path, pixels_.data(), width_, height_, (width_ + 1) * 3, error);
+    }
+
+private:
+    const int width_;
+    const int height_;
+    std::vector<uint8_t> pixels_;
+    session::RequestSender* sender_ = nullptr;
+    video::FramePath path_{*this, *this};
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int pictures_ = 0;
+    int framesReceived_ = 0;
+    bool anyMessage_ = false;
+    bool lost_ = false;
+    uint32_t lostCode_ = 0;
+    std::string lostText_;
+};
+
+std::string Seconds(int64_t s) { return std::to_string(s) + " s"; }
+
+}  // namespace
+
+int RunSnapshot(Args& args) {
+    if (args.Help()) return Usage(kUsage);
+    int64_t dataPort = 0, livePort = 0, camera = 0, frames = 0, timeout = 0;
+    if (!args.OnlyOptions({"data-port", "live-port", "camera", "size", "frames", "timeout", "o"}) ||
+        !args.GetInt("data-port", 5000, 1, 65535, dataPort) ||
+        !args.GetInt("live-port", 5001, 1, 65535, livePort) ||
+        !args.GetInt("camera", 0, 0, session::kMaxCameras - 1, camera) ||
+        !args.GetInt("frames", 1, 1, 100000, frames) ||
+        !args.GetInt("timeout", 10, 1, 3600, timeout)) {
+        return Fail(args.Error());
+    }
+    const std::string size = args.Get("size", "214x160");
+    int width = 0, height = 0;
+    if (size == "214x160") {
+        width = 214;
+        height = 160;
+    } else if (size == "320x240") {
+        width = 320;
+        height = 240;
+    } else {
+        return Fail("--size takes 214x160 (the main window) or 320x240 (the full view), not \"" +
+                    size + "\"");
+    }
+    if (args.Positional().size() != 1) return Fail("snapshot takes one HOST (try --help)");
+    if (!args.Has("o")) return Fail("snapshot needs an output file (-o FILE)");
+    const std::string& host = args.Positional()[0];
+    const std::string output = args.Get("o");
+    const auto deadline = Clock::now() + std::chrono::seconds(timeout);
+    auto msLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        return static_cast<uint32_t>(left < 1 ? 1 : left);
+    };
+
+    // The authentication text of the configured settings, made once as the viewer makes it at
+    // start-up. The file is only read.
+    std::u16string authentication;
+    {
+        auto store = args.Has("config") ? std::make_unique<settings::SettingsStore>(args.Get("config"))
+                                        : std::make_unique<settings::SettingsStore>();
+        store->SetSaveOnDestruction(false);
+        store->GetAuthenticationText(authentication);
+    }
+
+    // The handshake.
+    const std::string dataWhere = host + ":" + std::to_string(dataPort);
+    net::TcpClientOptions dataOptions;
+    dataOptions.connectTimeoutMs = msLeft();
+    session::UnitSession unit(dataOptions);
+    DeadlinePump pump(deadline);
+    if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(dataPort), pump)) {
+        if (unit.ConnectErrorCode() != 0) {
+            return Fail("cannot connect to " + dataWhere + ": error " +
+                        std::to_string(unit.ConnectErrorCode()) + ": " + platform::ToUtf8(unit.ConnectError()));
+        }
+        if (!unit.ConnectError().empty()) {
+            return Fail("cannot connect to " + dataWhere + ": " + platform::ToUtf8(unit.ConnectError()));
+        }
+        return Fail("handshake with " + dataWhere + " failed: no unit information within the wait");
+    }
+    if (camera >= unit.CameraCount()) {
+        return Fail("the unit has " + std::to_string(unit.CameraCount()) + " cameras; there is no camera " +
+                    std::to_string(camera));
+    }
+
+    // The live connection, as the window makes it: receiver, transport, request sender.
+    const std::string liveWhere = host + ":" + std::to_string(livePort);
+    SnapshotViewer viewer(width, height);
+    session::EventReceiver receiver(&viewer);
+    net::TcpClientOptions liveOptions;
+    liveOptions.connectTimeoutMs = msLeft();
+    net::TcpClient live(&receiver, liveOptions);
+    session::RequestSender sender(&live, width, height);
+    viewer.SetSender(&sender);
+    sender.SetAuthenticationText(authentication);
+    if (!live.Connect(platform::FromUtf8(host), static_cast<uint32_t>(livePort))) {
+        live.Close();
+        return Fail("cannot connect to the live port " + liveWhere + ": error " +
+                    std::to_string(live.LastErrorCode()) + ": " + platform::ToUtf8(live.LastError));
+    }
+
+    const auto cam = static_cast<int16_t>(camera);
+    viewer.Path().StartStream(cam, static_cast<int>(livePort), width, height, kQuality, kLuma, kChroma);
+    sender.StartLiveVideo(cam, static_cast<int16_t>(width), static_cast<int16_t>(height), kQuality,
+                          kLuma, kChroma);
+    const auto outcome = viewer.Wait(static_cast<int>(frames), deadline);
+    if (outcome != SnapshotViewer::Outcome::Lost) sender.StopLiveVideo(cam);
+    viewer.Path().SetClosing(true);
+    live.Close();
+    viewer.Path().StopStream();
+
+    const int pictures = viewer.Pictures();
+    const int received = viewer.FramesReceived();
+    if (outcome == SnapshotViewer::Outcome::Lost) {
+        if (!viewer.AnyMessage()) {
+            return Fail("the unit refused the stream: it closed the live connection " + liveWhere +
+                        " before sending anything (" + viewer.LostReason() + ")");
+        }
+        return Fail("live connection " + liveWhere + " lost after " + std::to_string(received) +
+                    " frames (" + std::to_string(pictures) + " pictures): " + viewer.LostReason());
+    }
+    if (outcome == SnapshotViewer::Outcome::TimedOut) {
+        if (received == 0) return Fail("no frame from " + liveWhere + " within " + Seconds(timeout));
+        if (pictures == 0) {
+            return Fail("no picture within " + Seconds(timeout) + ": " + std::to_string(received) +
+                        " frames received, none could be shown at " + size);
+        }
+        return Fail("only " + std::to_string(pictures) + " of " + std::to_string(frames) +
+                    " pictures within " + Seconds(timeout));
+    }
+
+    std::string error;
+    if (!viewer.Write(output, error)) return Fail(error);
+    std::printf("%s, camera %lld (%s): %d picture%s at %s written to %s\n",
+                platform::ToUtf8(unit.SystemName()).c_str(), static_cast<long long>(camera),
+                platform::ToUtf8(unit.CameraName(static_cast<int>(camera))).c_str(), pictures,
+                pictures == 1 ? "" : "s", size.c_str(), output.c_str());
+    return 0;
+}
 
 }  // namespace tarn::cli
