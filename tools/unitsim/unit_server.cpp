@@ -31,8 +31,8 @@ constexpr size_t kNameSlot = 32;
 constexpr size_t kMaxConnections = 32;      // at once, per port
 constexpr double kDataIdleSeconds = 60;     // a handshake connection nobody uses is closed
 constexpr int32_t kDataBuffer = 4096;       // requests are 69 bytes
-constexpr double kPanPerSpeed = 0.004;      // world fraction a second per unit of speed
-constexpr double kZoomPerSecond = 1.0;      // zoom factor change a second
+constexpr double kPanPerSpeed = 0.03;  // view widths a second per unit of speed
+constexpr double kZoomPerSecond = 2.0;  // the zoom grows by 1 + this a second
 
 void Put(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
