@@ -14,6 +14,7 @@
 
 #include "net/tcp_client.h"
 #include "platform/codepage.h"
+#include "platform/socket_errors.h"
 #include "session/event_receiver.h"
 #include "session/request_sender.h"
 #include "session/unit_session.h"
@@ -129,7 +130,9 @@ public:
     }
     std::string LostReason() {
         std::lock_guard lock(mutex_);
-        return "error " + std::to_string(lostCode_) + ": " + lostText_;
+        std::string reason = "error " + std::to_string(lostCode_) + ": " + lostText_;
+        if (lostCode_ == platform::kWsaEconnreset) reason += " (the unit closed the connection)";
+        return reason;
     }
     // After the live connection is closed (its thread has left), the picture is ours alone.
     bool Write(const std::string& path, std::string& error) const {
