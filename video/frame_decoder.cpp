@@ -21,7 +21,12 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "video/jpeg_tables.h"
+#include "video/vector_paths.h"
 
 namespace tarn::video {
 
@@ -331,6 +336,131 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_
     }
 }
 
+#if defined(__SSE2__)
+// The same inverse DCT on four columns (then four rows) at a time in 32-bit lanes, so every sum
+// and product is the plain path's, bit for bit. SSE2 has no 32-bit multiply; with constants below
+// 2^15 the low 32 bits of x * c are mullo16(x, c) + (mulhi_u16(x, c) << 16), lane by lane (the
+// high halves of mullo16 carry hi(x) * c mod 2^16, and the shift drops mulhi's high halves).
+namespace sse2 {
+
+inline __m128i Product(__m128i x, __m128i c) {
+    return _mm_add_epi32(_mm_mullo_epi16(x, c), _mm_slli_epi32(_mm_mulhi_epu16(x, c), 16));
+}
+
+// The constant in every 16-bit lane, as Product wants it.
+inline __m128i Constant(uint32_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+
+// The 8-point pass over v[0..7] (each four lanes of independent data), in place.
+inline void Butterfly(__m128i* v) {
+    const __m128i k362 = Constant(FIX_1_414213562);
+    const __m128i k473 = Constant(FIX_1_847759065);
+    const __m128i k277 = Constant(FIX_1_082392200);
+    const __m128i k669 = Constant(FIX_2_613125930);
+    // Even part.
+    const __m128i t10 = _mm_add_epi32(v[0], v[4]);
+    const __m128i t11 = _mm_sub_epi32(v[0], v[4]);
+    const __m128i t13 = _mm_add_epi32(v[2], v[6]);
+    const __m128i t12 =
+        _mm_sub_epi32(_mm_srai_epi32(Product(_mm_sub_epi32(v[2], v[6]), k362), 8), t13);
+    const __m128i t0 = _mm_add_epi32(t10, t13);
+    const __m128i t3 = _mm_sub_epi32(t10, t13);
+    const __m128i t1 = _mm_add_epi32(t11, t12);
+    const __m128i t2 = _mm_sub_epi32(t11, t12);
+    // Odd part.
+    const __m128i z13 = _mm_add_epi32(v[5], v[3]);
+    const __m128i z10 = _mm_sub_epi32(v[5], v[3]);
+    const __m128i z11 = _mm_add_epi32(v[1], v[7]);
+    const __m128i z12 = _mm_sub_epi32(v[1], v[7]);
+    const __m128i t7 = _mm_add_epi32(z11, z13);
+    const __m128i u11 = _mm_srai_epi32(Product(_mm_sub_epi32(z11, z13), k362), 8);
+    const __m128i z5 = _mm_srai_epi32(Product(_mm_add_epi32(z10, z12), k473), 8);
+    const __m128i u10 = _mm_sub_epi32(_mm_srai_epi32(Product(z12, k277), 8), z5);
+    // z10 * -669 is -(z10 * 669) modulo 2^32.
+    const __m128i u12 = _mm_add_epi32(
+        _mm_srai_epi32(_mm_sub_epi32(_mm_setzero_si128(), Product(z10, k669)), 8), z5);
+    const __m128i t6 = _mm_sub_epi32(u12, t7);
+    const __m128i t5 = _mm_sub_epi32(u11, t6);
+    const __m128i t4 = _mm_add_epi32(u10, t5);
+    v[0] = _mm_add_epi32(t0, t7);
+    v[7] = _mm_sub_epi32(t0, t7);
+    v[1] = _mm_add_epi32(t1, t6);
+    v[6] = _mm_sub_epi32(t1, t6);
+    v[2] = _mm_add_epi32(t2, t5);
+    v[5] = _mm_sub_epi32(t2, t5);
+    v[4] = _mm_add_epi32(t3, t4);
+    v[3] = _mm_sub_epi32(t3, t4);
+}
+
+// Transposes the 4 x 4 block of 32-bit values in r[0..3] into c[0..3].
+inline void Transpose4(const __m128i* r, __m128i* c) {
+    const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
+    const __m128i t1 = _mm_unpacklo_epi32(r[2], r[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]);
+    const __m128i t3 = _mm_unpackhi_epi32(r[2], r[3]);
+    c[0] = _mm_unpacklo_epi64(t0, t1);
+    c[1] = _mm_unpackhi_epi64(t0, t1);
+    c[2] = _mm_unpacklo_epi64(t2, t3);
+    c[3] = _mm_unpackhi_epi64(t2, t3);
+}
+
+// (o >> 5) AND 1023 taken as a signed 10-bit value: what the range table is indexed by.
+inline __m128i Wrap10(__m128i o) { return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22); }
+
+void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
+    // Column pass: left[r] holds columns 0-3 of row r, right[r] columns 4-7.
+    __m128i left[8], right[8];
+    for (int r = 0; r < 8; ++r) {
+        left[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
+        right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4));
+    }
+    Butterfly(left);
+    Butterfly(right);
+    // Row pass: top[k] holds element k of rows 0-3, bottom[k] of rows 4-7.
+    __m128i top[8], bottom[8];
+    Transpose4(left, top);
+    Transpose4(right, top + 4);
+    Transpose4(left + 4, bottom);
+    Transpose4(right + 4, bottom + 4);
+    Butterfly(top);
+    Butterfly(bottom);
+    // column[k]: output column k of rows 0-7 as 16-bit values (|value| < 512 after Wrap10).
+    __m128i column[8];
+    for (int k = 0; k < 8; ++k) column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
+    // 8 x 8 transpose of 16-bit values: rows.
+    const __m128i a0 = _mm_unpacklo_epi16(column[0], column[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(column[0], column[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(column[2], column[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(column[2], column[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(column[4], column[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(column[4], column[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(column[6], column[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(column[6], column[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    const __m128i rows[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
+                             _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
+                             _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
+                             _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+    // + 128, clamped to 0..255 by the unsigned saturating pack: the range table's mapping.
+    const __m128i center = _mm_set1_epi16(128);
+    for (int r = 0; r < 8; r += 2) {
+        const __m128i pair = _mm_packus_epi16(_mm_add_epi16(rows[r], center),
+                                              _mm_add_epi16(rows[r + 1], center));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pair);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_srli_si128(pair, 8));
+        out += 2 * stride;
+    }
+}
+
+}  // namespace sse2
+#endif
+
 // A block with nothing but its DC term: 64 equal samples.
 void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
     const uint8_t v = Sample(range, dc);
@@ -341,12 +471,19 @@ void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
 // The decoding pass
 
 // Decodes one block and writes its samples.
+template <bool kVector>
 inline void DecodeAndStore(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
                            const FastAcEntry* fast, const uint32_t* m, uint32_t& pred,
                            uint8_t* out, int stride, const uint8_t* range) {
     alignas(16) uint32_t coef[64];
     std::memset(coef, 0, sizeof coef);
     if (DecodeBlock(br, dc, ac, fast, m, pred, coef)) {
+#if defined(__SSE2__)
+        if constexpr (kVector) {
+            sse2::InverseTransform(coef, out, stride);
+            return;
+        }
+#endif
         InverseTransform(coef, out, stride, range);
     } else {
         FillBlock(coef[0], out, stride, range);
@@ -374,6 +511,7 @@ size_t ReadMacroblockMap(const uint8_t* in, size_t length, uint8_t* map, size_t 
     return pos;
 }
 
+template <bool kVector>
 void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
     const SharedTables& t = Tables();
     const uint8_t* in = job.input;
@@ -403,20 +541,20 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
             if (map == nullptr || map[index] != 0) {
                 uint8_t* out = yRow + mx * 16;
                 const uint32_t* m = job.lumaMultipliers;
-                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
+                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
                                t.range);
-                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
+                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
                                lumaStride, t.range);
-                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
                                out + 8 * lumaStride, lumaStride, t.range);
-                DecodeAndStore(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
                                out + 8 * lumaStride + 8, lumaStride, t.range);
             }
             if (map == nullptr || map[macroblocks + index] != 0) {
                 const uint32_t* m = job.chromaMultipliers;
-                DecodeAndStore(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
+                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
                                cbRow + mx * 8, chromaStride, t.range);
-                DecodeAndStore(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
+                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
                                crRow + mx * 8, chromaStride, t.range);
             }
             // The data ran out: what follows would be decoded from zero bits; the rest of the
@@ -479,7 +617,11 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
     job_->input = input;
     job_->inputLength = input != nullptr ? length : 0;
     job_->map = keyPicture ? nullptr : map_.get();
-    RunDecodePass(*job_, macroblocks_, map_.get());
+    if (VectorPaths()) {
+        RunDecodePass<true>(*job_, macroblocks_, map_.get());
+    } else {
+        RunDecodePass<false>(*job_, macroblocks_, map_.get());
+    }
 }
 
 }  // namespace tarn::video

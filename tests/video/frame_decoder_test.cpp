@@ -13,6 +13,7 @@
 #include "video/colour_convert.h"
 #include "video/frame_path.h"
 #include "video/jpeg_tables.h"
+#include "video/vector_paths.h"
 
 namespace tarn::video {
 namespace {
@@ -41,15 +42,19 @@ struct Size {
 TEST(FrameDecoder, KeyPicturesEqualLibjpegTurbo) {
     test::UseLibjpegCPath();
     const Size sizes[] = {{214, 160}, {320, 240}};
-    const PictureKind kinds[] = {PictureKind::Scene, PictureKind::Noise, PictureKind::HardEdges};
+    const PictureKind kinds[] = {PictureKind::Scene, PictureKind::Camera, PictureKind::Noise,
+                                PictureKind::HardEdges};
     const int qualities[] = {1, 5, 20, 50, 70, 85, 95, 100};
     FrameDecoder decoder;
+    for (bool vector : {true, false}) {
+    SetVectorPaths(vector);
     for (Size size : sizes) {
         for (PictureKind kind : kinds) {
             const auto rgb = test::MakePicture(kind, size.width, size.height);
             for (int quality : qualities) {
-                SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height << " kind "
-                                                  << int(kind) << " quality " << quality);
+                SCOPED_TRACE(::testing::Message()
+                             << (vector ? "SSE2 " : "plain ") << size.width << "x" << size.height
+                             << " kind " << int(kind) << " quality " << quality);
                 const auto jpeg = test::EncodeJpeg(rgb, size.width, size.height, quality);
                 const auto scan = test::ScanData(jpeg);
                 ASSERT_TRUE(decoder.Configure(size.width, size.height, quality));
@@ -73,6 +78,8 @@ TEST(FrameDecoder, KeyPicturesEqualLibjpegTurbo) {
             }
         }
     }
+    }
+    SetVectorPaths(true);
 }
 
 TEST(FrameDecoder, QualityScalesTheBaseTables) {

@@ -40,7 +40,8 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int width, int height, uint32
                     p[0] = p[1] = p[2] = white ? 255 : 0;
                     break;
                 }
-                case PictureKind::Scene: {
+                case PictureKind::Scene:
+                case PictureKind::Camera: {
                     // Gradient background.
                     p[0] = static_cast<uint8_t>(x * 255 / width);
                     p[1] = static_cast<uint8_t>(y * 255 / height);
@@ -69,6 +70,12 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int width, int height, uint32
                         p[0] = rnd.Next();
                         p[1] = rnd.Next();
                         p[2] = rnd.Next();
+                    }
+                    if (kind == PictureKind::Camera) {
+                        for (int i = 0; i < 3; ++i) {
+                            const int v = p[i] + (rnd.Next() & 15) - 8;
+                            p[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                        }
                     }
                     break;
                 }
