@@ -330,7 +330,7 @@ TEST_P(UnitSimFault, ViewerRecoversOrSaysWhatFailed) {
         EXPECT_EQ(std::count(snap.out.begin(), snap.out.end(), '\n'), 1) << snap.out;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
-    EXPECT_TRUE(sim.Running());
+    EXPECT_EQ(sim.Stop(), 0);  // still running, and ends cleanly
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -194,7 +194,7 @@ bool LiveConnection::HandleLiveRequest(const std::u16string& command, int camera
     info.WriteOpenTag("CamInfo", 0, false);
     info.WriteElementInt("Camera", camera, 0, false);
     info.WriteElement("Name", server_.CameraName(camera), 0, false);
-    info.WriteElement("System", o.name, 0, false);
+    info.WriteElement("System", server_.SystemName(), 0, false);
     info.WriteElement("Status", "Online", 0, false);
     info.WriteElementInt("AlarmState", 0, 0, false);
     if (server_.IsPtz(camera)) info.WriteElement("Type", "PTZ", 0, false);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "net/envelope.h"
+#include "platform/codepage.h"
 #include "settings/base64_codec.h"
 #include "settings/credential_cipher.h"
 #include "settings/credential_protector.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kRequestType = 1525;
 constexpr uint32_t kAnswerType = 1526;
 constexpr uint32_t kOtherType = 1600;       // what the wrong-type fault sends first
 constexpr size_t kNameSlot = 32;
-constexpr size_t kMaxConnections = 32;      // at once, per port
+constexpr size_t kMaxConnections = 64;      // at once, both ports together
 constexpr double kDataIdleSeconds = 60;     // a handshake connection nobody uses is closed
 constexpr int32_t kDataBuffer = 4096;       // requests are 69 bytes
 constexpr double kPanPerSpeed = 0.03;  // view widths a second per unit of speed
@@ -207,7 +208,7 @@ void UnitServer::AcceptLoop(int listenFd, bool live) {
         if (fd < 0) continue;
         Reap(false);
         std::lock_guard lock(workersMutex_);
-        if (workers_.size() >= 2 * kMaxConnections) {
+        if (workers_.size() >= kMaxConnections) {
             ::close(fd);
             continue;
         }
@@ -233,8 +234,9 @@ void UnitServer::ServeData(int fd) {
     net::ReceiveBuffer receiver(kDataBuffer);
     std::vector<std::string> names;
     for (int i = 0; i < options_.cameras; ++i) names.push_back(CameraName(i));
-    const std::vector<uint8_t> answer = BuildUnitInfoAnswer(kAnswerType, options_.version, options_.name, names);
-    const std::vector<uint8_t> other = BuildUnitInfoAnswer(kOtherType, options_.version, options_.name, names);
+    const std::string system = SystemName();
+    const std::vector<uint8_t> answer = BuildUnitInfoAnswer(kAnswerType, options_.version, system, names);
+    const std::vector<uint8_t> other = BuildUnitInfoAnswer(kOtherType, options_.version, system, names);
     std::vector<uint8_t> envelope;
     double lastActivity = Now();
     while (!stopping_.load() && Now() - lastActivity < kDataIdleSeconds) {
@@ -269,6 +271,11 @@ bool UnitServer::IsPtz(int camera) const {
 }
 
 std::string UnitServer::CameraName(int camera) const { return DefaultCameraName(camera); }
+
+std::string UnitServer::SystemName() const {
+    // Given in UTF-8 on the command line; units speak the single-byte code page.
+    return platform::NarrowAnsi(platform::FromUtf8(options_.name));
+}
 
 void UnitServer::Advance(CameraState& c, double now) {
     const double dt = std::max(0.0, now - c.lastUpdate);

@@ -79,7 +79,9 @@ public:
     // The viewport of a camera now, its movements applied.
     Viewport CurrentView(int camera);
     bool IsPtz(int camera) const;
+    // Names as the unit sends them: single-byte ANSI text.
     std::string CameraName(int camera) const;
+    std::string SystemName() const;
 
 private:
     struct Worker {
