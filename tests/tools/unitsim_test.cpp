@@ -97,6 +97,10 @@ TEST(UnitSim, InfoShowsTheConfiguredUnitAndStopsCleanlyOnSigterm) {
                          "Camera 0: Front Gate\nCamera 1: Yard\nCamera 2: Loading Dock\n");
     }
     EXPECT_EQ(sim.Stop(), 0);
+
+    const CliResult bad = RunProgram(TARN_UNITSIM, "--faults junk,bogus");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.out, "tarn-unitsim: unknown or malformed fault \"bogus\"\n");
 }
 
 // Versions 3 to 6 stream video the viewer shows. Versions 1 and 2 reach the frame path only as
