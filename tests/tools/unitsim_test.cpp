@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -28,15 +29,21 @@ constexpr Rgb kQuadrants[4] = {{200, 40, 40}, {40, 180, 60}, {40, 60, 200}, {220
 
 const std::string& QuadrantSource() {
     static const std::string path = [] {
+        // ctest runs tests as separate processes at once: each writes its own copy and renames
+        // it into place, so no simulator ever reads a half-written file.
         const std::string p = kBuild + "/unitsim_test_quadrants.ppm";
-        std::ofstream out(p, std::ios::binary);
-        out << "P6\n# four quadrants\n960 720\n255\n";
-        for (int y = 0; y < 720; ++y) {
-            for (int x = 0; x < 960; ++x) {
-                const Rgb& c = kQuadrants[(y >= 360 ? 2 : 0) + (x >= 480 ? 1 : 0)];
-                out.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
+        const std::string part = p + "." + std::to_string(getpid());
+        {
+            std::ofstream out(part, std::ios::binary);
+            out << "P6\n# four quadrants\n960 720\n255\n";
+            for (int y = 0; y < 720; ++y) {
+                for (int x = 0; x < 960; ++x) {
+                    const Rgb& c = kQuadrants[(y >= 360 ? 2 : 0) + (x >= 480 ? 1 : 0)];
+                    out.put(static_cast<char>(c.r)).put(static_cast<char>(c.g)).put(static_cast<char>(c.b));
+                }
             }
         }
+        std::rename(part.c_str(), p.c_str());
         return p;
     }();
     return path;
@@ -266,7 +273,8 @@ TEST(UnitSim, CameraControlSessionHasOneHolderMovesTheViewAndEndsWhenIdle) {
     // ends with an event.
     ASSERT_TRUE(a.Send("<CamCtrl><Command Name = \"Session\"><Action>Stop</Action><SessionID>" +
                        std::to_string(session) + "</SessionID></Command></CamCtrl>"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(a.Send(SessionStart(0)));  // its answer means the unit has handled the Stop
+    ASSERT_TRUE(a.NextWith("<CamCtrlEvent", event));
     ASSERT_TRUE(b.Send(SessionStart(1)));
     ASSERT_TRUE(b.NextWith("<CamCtrlEvent", event));
     EXPECT_NE(event.find("Name = \"BeginSessionSuccess\""), std::string::npos) << event;
@@ -307,6 +315,8 @@ struct FaultCase {
     bool infoSucceeds;
     const char* snapshotError;  // nullptr: the snapshot succeeds
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.faults; }
 
 class UnitSimFault : public testing::TestWithParam<FaultCase> {};
 

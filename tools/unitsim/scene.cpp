@@ -13,6 +13,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "tools/unitsim/bitmap_font.h"
 
@@ -254,7 +255,9 @@ void Scene::Render(int camera, const std::string& caption, double seconds, const
     const double ballX = (phase < 0.5 ? phase * 2 : 2 - phase * 2) * (world.width - 120) + 60;
     const double ballY = world.height * 0.75 - std::fabs(std::sin(seconds * 2.2 + camera)) * world.height * 0.3;
     const double scale = width / regionW;
-    const uint8_t ball[3] = {static_cast<uint8_t>(200 + camera * 37 % 56), 40, static_cast<uint8_t>(camera * 53 % 200)};
+    // Ball colours stay clear of flat primaries, so a picture's own colours can be told apart.
+    static constexpr uint8_t kBalls[][3] = {{230, 60, 230}, {40, 220, 230}, {255, 150, 20}, {245, 245, 245}};
+    const uint8_t* ball = kBalls[static_cast<size_t>(camera) % std::size(kBalls)];
     FillCircle(out.rgb.data(), width, height, (ballX - left) * scale, (ballY - top) * (height / regionH),
                50 * scale, ball);
 

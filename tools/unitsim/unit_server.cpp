@@ -344,6 +344,8 @@ std::vector<std::pair<int, int32_t>> UnitServer::ExpireIdleSessions(uint64_t con
     const double now = Now();
     for (size_t i = 0; i < cameras_.size(); ++i) {
         auto& c = cameras_[i];
+        // A session whose camera is moving is in use, however long ago its last message came.
+        if (c.panSpeed != 0 || c.tiltSpeed != 0 || c.zoomSpeed != 0) c.lastActivity = now;
         if (c.sessionId == 0 || c.holder != connection ||
             now - c.lastActivity < options_.sessionIdleSeconds) {
             continue;
