@@ -68,7 +68,8 @@ private:
     void Attach(DisplaySurface* surface);
     void Detach(DisplaySurface* surface);
 
-    mutable std::mutex lock_;  // the memory, the flags and the surface
+    // The memory, the flags and the surface. Re-entrant: a draw pass may read the properties.
+    mutable std::recursive_mutex lock_;
     QImage memory_;
     bool open_ = false;
     bool available_ = true;
