@@ -1,5 +1,6 @@
 #include "platform/device_screen.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -14,16 +15,54 @@ QPointer<QWidget>& ScreenWindow() {
     return window;
 }
 
+// Where the screen window was last seen: the full-screen view hides the main window and must
+// still cover the same place.
+QRect& LastSeen() {
+    static QRect rect;
+    return rect;
+}
+
+QRect SeenNow(QWidget* window) {
+    return QRect(window->mapToGlobal(QPoint(0, 0)), QSize(kDeviceScreenWidth, kDeviceScreenHeight));
+}
+
+// Follows the screen window as it is shown and moved.
+class Follower : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const auto type = e->type();
+        if ((type == QEvent::Move || type == QEvent::Show || type == QEvent::Resize) &&
+            watched == ScreenWindow().data() && ScreenWindow()->isVisible())
+            LastSeen() = SeenNow(ScreenWindow());
+        return false;
+    }
+};
+
+Follower& TheFollower() {
+    static Follower follower;
+    return follower;
+}
+
 }  // namespace
 
 void DeviceScreen::SetScreenWindow(QWidget* window) {
+    if (ScreenWindow())
+        ScreenWindow()->removeEventFilter(&TheFollower());
     ScreenWindow() = window;
+    LastSeen() = QRect();
+    if (window) {
+        window->installEventFilter(&TheFollower());
+        if (window->isVisible())
+            LastSeen() = SeenNow(window);
+    }
 }
 
 QRect DeviceScreen::Geometry() {
     const QSize size(kDeviceScreenWidth, kDeviceScreenHeight);
     if (QWidget* window = ScreenWindow(); window && window->isVisible())
-        return QRect(window->mapToGlobal(QPoint(0, 0)), size);
+        return LastSeen() = SeenNow(window);
+    if (ScreenWindow() && LastSeen().isValid())
+        return LastSeen();
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return QRect(QPoint(0, 0), size);

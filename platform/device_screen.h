@@ -15,9 +15,9 @@ inline constexpr int kDeviceScreenHeight = 320;
 
 class DeviceScreen {
 public:
-    // The window whose area stands for the device screen (the program's main window). Until one
-    // is set, the screen sits at the top left of a display of at most the device's size, and in
-    // the middle of a larger one.
+    // The window whose area stands for the device screen (the program's main window; while it is
+    // hidden, the place where it was last seen). Until one is set, the screen sits at the top left
+    // of a display of at most the device's size, and in the middle of a larger one.
     static void SetScreenWindow(QWidget* window);
 
     // Global rectangle of the device screen, and a device-screen point in global coordinates.

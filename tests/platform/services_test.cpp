@@ -38,6 +38,26 @@ TEST_F(ServicesTest, DialogUnits) {
     EXPECT_EQ(DialogUnits::Y(154), 250);
 }
 
+// Full-screen windows cover the main window's place, also while the main window is hidden (the
+// full-screen view hides it).
+TEST_F(ServicesTest, DeviceScreenFollowsTheMainWindow) {
+    MessageWindow main;
+    main.resize(240, 320);
+    DeviceScreen::SetScreenWindow(&main);
+    main.show();
+    main.move(100, 50);
+    QCoreApplication::processEvents();
+    const QRect seen(main.mapToGlobal(QPoint(0, 0)), QSize(240, 320));
+    main.hide();
+    EXPECT_EQ(DeviceScreen::Geometry(), seen);
+    MessageWindow full(nullptr, Qt::FramelessWindowHint);
+    DeviceScreen::Place(&full);
+    full.show();
+    EXPECT_EQ(QRect(full.mapToGlobal(QPoint(0, 0)), full.size()), seen);
+    EXPECT_EQ(DeviceScreen::ToGlobal(QPoint(36, 32)), seen.topLeft() + QPoint(36, 32));
+    DeviceScreen::SetScreenWindow(nullptr);
+}
+
 TEST_F(ServicesTest, MessageBoxShowsTheExactTextAndCaption) {
     // Through the hook.
     QString text, caption;
