@@ -83,7 +83,7 @@ uint8_t* DirectDisplay::BeginDraw() {
 void DirectDisplay::EndDraw() {
     // The surface is attached and detached under the lock, so it exists while we post to it; Qt
     // drops the event if the surface is destroyed before it runs.
-    if (surface_)
+    if (surface_ && !repaintPosted_.exchange(true))
         QCoreApplication::postEvent(surface_, new QEvent(DisplaySurface::ChangedEventType()));
     lock_.unlock();
 }
@@ -111,6 +111,7 @@ QImage DirectDisplay::Snapshot() const {
 void DirectDisplay::Attach(DisplaySurface* surface) {
     std::lock_guard guard(lock_);
     surface_ = surface;
+    repaintPosted_ = false;  // a request to a former surface died with it
 }
 
 void DirectDisplay::Detach(DisplaySurface* surface) {
@@ -137,6 +138,7 @@ QEvent::Type DisplaySurface::ChangedEventType() {
 
 bool DisplaySurface::event(QEvent* e) {
     if (e->type() == ChangedEventType()) {
+        display_.repaintPosted_ = false;
         update();
         return true;
     }

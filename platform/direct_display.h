@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -76,6 +77,8 @@ private:
     bool suspended_ = false;
     bool inputOpen_ = false;
     DisplaySurface* surface_ = nullptr;
+    // One repaint request at a time: frames that come faster than the window paints add none.
+    std::atomic<bool> repaintPosted_{false};
 };
 
 // The window that shows the display memory: it covers the device screen, paints the memory and

@@ -90,14 +90,25 @@ TEST_F(DirectDisplayTest, PictureWrittenFromAnotherThreadShowsInTheWindow) {
     QCoreApplication::processEvents();
     const int paintsBefore = surface.paints;
 
-    std::thread receiver([&] { DrawPicture(display, 7, 300); });
-    receiver.join();
+    auto repaintedAfter = [&surface](int paints) {
+        QElapsedTimer clock;
+        clock.start();
+        while (surface.paints == paints && clock.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return surface.paints > paints;
+    };
 
-    QElapsedTimer clock;
-    clock.start();
-    while (surface.paints == paintsBefore && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_GT(surface.paints, paintsBefore);
+    // Frames faster than the window paints ask for one repaint; a later frame asks again.
+    std::thread receiver([&] {
+        DrawPicture(display, 0, 0);
+        DrawPicture(display, 1, 1);
+    });
+    receiver.join();
+    EXPECT_TRUE(repaintedAfter(paintsBefore));
+    const int paintsBetween = surface.paints;
+    std::thread again([&] { DrawPicture(display, 7, 300); });
+    again.join();
+    EXPECT_TRUE(repaintedAfter(paintsBetween));
 
     const QImage shown = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(240, 320));
