@@ -263,7 +263,7 @@ void Tile(QPainter& p, int x, Look look, const Glyph& glyph) {
     p.setPen(QPen(border, 1));
     p.setBrush(background);
     p.drawRoundedRect(QRectF(x + 0.5, 0.5, 15, 15), 2, 2);
-    glyph(p, QRectF(x + 2, 2, 12, 12), ink);
+    glyph(p, QRectF(x + 1.5, 1.5, 13, 13), ink);
 }
 
 QImage Strip(Look left, const Glyph& leftGlyph, Look right, const Glyph& rightGlyph) {
