@@ -37,12 +37,17 @@ function(tarn_test name)
         TARN_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
         TARN_BUILD_DIR="${PROJECT_BINARY_DIR}")
     tarn_warnings(${name})
-    set(_env "")
-    if(A_QT)
-        set(_env "QT_QPA_PLATFORM=offscreen")
+    # An empty value would vanish from the list and shift the next property into its place.
+    set(_props TIMEOUT 300)
+    if(A_LABELS)
+        # One label: gtest_discover_tests flattens the list, so a second label would be read as
+        # a property name.
+        list(APPEND _props LABELS "${A_LABELS}")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${A_LABELS}" ENVIRONMENT "${_env}" TIMEOUT 300)
+    if(A_QT)
+        list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 include(GoogleTest)
 

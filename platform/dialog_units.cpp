@@ -1,0 +1,12 @@
+#include "platform/dialog_units.h"
+
+namespace tarn::platform {
+
+QFont DialogUnits::Font() {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace tarn::platform
