@@ -157,7 +157,8 @@ TEST_F(SettingsStoreTest, SecuritySetAndGet) {
                   "<LastUser></LastUser>\r\n<LastDomain></LastDomain>\r\n</Security>\r\n"
                   "</ClientData>\r\n");
 
-        info = SecurityInfo{AdvancedPassword, u"ann", u"home", u"s3cret \u00e9", true, u"bob", u"work"};
+        info = SecurityInfo{AdvancedPassword, u"ann", u"home", u"s3cret \u00e9",
+                            true, u"bob", u"work"};
         store.SetSecurity(info);
     }
     const std::string file = FileBytes();
