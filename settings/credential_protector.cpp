@@ -1,6 +1,8 @@
 // CredentialProtector: the protected PIN text, its reveal, and the authentication text.
 #include "settings/credential_protector.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -61,7 +63,9 @@ int LengthPrefix(std::u16string_view text) {
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
     int value = 0;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') value = value * 10 + (text[i++] - u'0');
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        value = value * 10 + (text[i++] - u'0');
+    }
     return negative ? -value : value;
 }
 

@@ -1,6 +1,8 @@
 // Entry checks shared by the dialogs and the command-line client.
 #include "settings/entry_checks.h"
 
+#include <cstdint>
+
 #include "platform/codepage.h"
 
 namespace tarn::settings {
@@ -37,8 +39,12 @@ bool IsValidPortText(std::u16string_view text) {
 EntryCheck CheckUnitEntry(std::u16string_view name, std::u16string_view addr,
                           std::u16string_view livePort, std::u16string_view dataPort) {
     if (name.empty()) return Refuse(EntryField::Name, u"Enter a unit name", kError);
-    if (!IsValidPortText(livePort)) return Refuse(EntryField::LivePort, u"Invalid Live Port", kError);
-    if (!IsValidPortText(dataPort)) return Refuse(EntryField::DataPort, u"Invalid Data Port", kError);
+    if (!IsValidPortText(livePort)) {
+        return Refuse(EntryField::LivePort, u"Invalid Live Port", kError);
+    }
+    if (!IsValidPortText(dataPort)) {
+        return Refuse(EntryField::DataPort, u"Invalid Data Port", kError);
+    }
     if (BreaksFile(name)) {
         return Refuse(EntryField::Name, u"A unit name cannot contain \"<\"", kError);
     }

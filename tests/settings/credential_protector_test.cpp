@@ -62,7 +62,9 @@ TEST(RevealPassword, UndoesProtectForEveryLengthUpTo99) {
     const std::u16string alphabet = u"aZ09 !\"#%&'()*+,-./:;=>?@[\\]^_`{|}~\u00e9\u20ac\u00ff";
     for (size_t length = 1; length <= 99; ++length) {
         std::u16string password;
-        for (size_t i = 0; i < length; ++i) password += alphabet[(i * 7 + length) % alphabet.size()];
+        for (size_t i = 0; i < length; ++i) {
+            password += alphabet[(i * 7 + length) % alphabet.size()];
+        }
         std::u16string back = u"unchanged";
         ASSERT_TRUE(CredentialProtector().RevealPassword(Protect(password), back)) << length;
         EXPECT_EQ(back, password) << length;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -157,7 +158,8 @@ TEST_F(SettingsStoreTest, SecuritySetAndGet) {
                   "<LastUser></LastUser>\r\n<LastDomain></LastDomain>\r\n</Security>\r\n"
                   "</ClientData>\r\n");
 
-        info = SecurityInfo{AdvancedPassword, u"ann", u"home", u"s3cret \u00e9", true, u"bob", u"work"};
+        info = SecurityInfo{AdvancedPassword, u"ann", u"home", u"s3cret \u00e9",
+                            true, u"bob", u"work"};
         store.SetSecurity(info);
     }
     const std::string file = FileBytes();
@@ -203,6 +205,43 @@ TEST_F(SettingsStoreTest, GetSecurityKeepsWhatTheFileDoesNotSay) {
     EXPECT_EQ(fresh.Password, u"");
     EXPECT_FALSE(fresh.Remember);
     EXPECT_EQ(fresh.LastUser, u"");
+}
+
+TEST_F(SettingsStoreTest, DefaultPathComesFromTheEnvironment) {
+    const char* old = std::getenv("TARNVIEW_CONFIG");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TARNVIEW_CONFIG", path_.c_str(), 1);
+    {
+        SettingsStore store;
+        EXPECT_EQ(store.FilePath(), path_);
+        store.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+    }
+    if (old != nullptr) {
+        ::setenv("TARNVIEW_CONFIG", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TARNVIEW_CONFIG");
+    }
+    EXPECT_EQ(FileBytes(), kOneUnit);
+}
+
+TEST_F(SettingsStoreTest, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
+    {
+        SettingsStore store(path_);  // a new file: readable by its owner only
+    }
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const std::string link = (dir_ / "link.xml").string();
+    fs::create_symlink(path_, link);
+    {
+        SettingsStore store(link);
+        store.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileBytes(), kOneUnit);
+    EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 // Runs `body` in a child process whose files may not grow past `limit` bytes; returns the
