@@ -21,8 +21,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define TARN_X86_VECTORS 1
 #endif
 
 #include "video/jpeg_tables.h"
@@ -222,8 +223,8 @@ int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
 
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
-// dequantised value. Returns false when the block has nothing but its DC term.
-bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
+// dequantised value. Returns the highest zig-zag position written (0: the DC term only).
+int DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
                  const FastAcEntry* fast, const uint32_t* m, uint32_t& pred, uint32_t* coef) {
     br.Fill();
     const int s = DecodeSymbol(br, dc);
@@ -231,6 +232,7 @@ bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
     coef[0] = pred * m[0];
 
     int k = 1;
+    int last = 0;
     while (k < 64) {
         br.Fill();
         const FastAcEntry e = fast[br.Peek(11)];
@@ -238,7 +240,7 @@ bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
             k += e.run;
             br.Skip(e.length);
             coef[kNaturalOrder[k]] = static_cast<uint32_t>(e.value) * m[k];
-            ++k;
+            last = k++;
             continue;
         }
         const int rs = DecodeSymbol(br, ac);
@@ -247,14 +249,14 @@ bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
         if (size != 0) {
             k += run;
             coef[kNaturalOrder[k]] = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
-            ++k;
+            last = k++;
         } else if (run == 15) {
             k += 16;
         } else {
             break;  // end of block
         }
     }
-    return k > 1;
+    return last;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,7 +338,29 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_
     }
 }
 
-#if defined(__SSE2__)
+// Over zig-zag positions 0..k: the highest row and column holding a term (k up to 79, the
+// guard positions standing for position 63).
+constexpr auto kMaxRowColumn = [] {
+    struct { uint8_t row[80]; uint8_t column[80]; } t{};
+    const uint8_t natural[64] = {
+        0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+        12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+        35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+        58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    uint8_t row = 0, column = 0;
+    for (int k = 0; k < 80; ++k) {
+        const uint8_t n = natural[k < 64 ? k : 63];
+        row = std::max<uint8_t>(row, n / 8);
+        column = std::max<uint8_t>(column, n % 8);
+        t.row[k] = row;
+        t.column[k] = column;
+    }
+    return t;
+}();
+constexpr const uint8_t* kMaxRow = kMaxRowColumn.row;
+constexpr const uint8_t* kMaxColumn = kMaxRowColumn.column;
+
+#if TARN_X86_VECTORS
 // The same inverse DCT on four columns (then four rows) at a time in 32-bit lanes, so every sum
 // and product is the plain path's, bit for bit. SSE2 has no 32-bit multiply; with constants below
 // 2^15 the low 32 bits of x * c are mullo16(x, c) + (mulhi_u16(x, c) << 16), lane by lane (the
@@ -391,6 +415,40 @@ inline void Butterfly(__m128i* v) {
     v[3] = _mm_sub_epi32(t3, t4);
 }
 
+// The same pass when v[4..7] are known to be zero (the terms that vanish are left out; the
+// products are the same products).
+inline void ButterflyLow4(__m128i* v) {
+    const __m128i k362 = Constant(FIX_1_414213562);
+    const __m128i k473 = Constant(FIX_1_847759065);
+    const __m128i k277 = Constant(FIX_1_082392200);
+    const __m128i k669 = Constant(FIX_2_613125930);
+    // Even part: t10 = t11 = v0, t13 = v2.
+    const __m128i t12 = _mm_sub_epi32(_mm_srai_epi32(Product(v[2], k362), 8), v[2]);
+    const __m128i t0 = _mm_add_epi32(v[0], v[2]);
+    const __m128i t3 = _mm_sub_epi32(v[0], v[2]);
+    const __m128i t1 = _mm_add_epi32(v[0], t12);
+    const __m128i t2 = _mm_sub_epi32(v[0], t12);
+    // Odd part: z13 = v3, z10 = -v3, z11 = z12 = v1.
+    const __m128i t7 = _mm_add_epi32(v[1], v[3]);
+    const __m128i d = _mm_sub_epi32(v[1], v[3]);
+    const __m128i u11 = _mm_srai_epi32(Product(d, k362), 8);
+    const __m128i z5 = _mm_srai_epi32(Product(d, k473), 8);
+    const __m128i u10 = _mm_sub_epi32(_mm_srai_epi32(Product(v[1], k277), 8), z5);
+    // (-v3) * -669 is v3 * 669 modulo 2^32.
+    const __m128i u12 = _mm_add_epi32(_mm_srai_epi32(Product(v[3], k669), 8), z5);
+    const __m128i t6 = _mm_sub_epi32(u12, t7);
+    const __m128i t5 = _mm_sub_epi32(u11, t6);
+    const __m128i t4 = _mm_add_epi32(u10, t5);
+    v[0] = _mm_add_epi32(t0, t7);
+    v[7] = _mm_sub_epi32(t0, t7);
+    v[1] = _mm_add_epi32(t1, t6);
+    v[6] = _mm_sub_epi32(t1, t6);
+    v[2] = _mm_add_epi32(t2, t5);
+    v[5] = _mm_sub_epi32(t2, t5);
+    v[4] = _mm_add_epi32(t3, t4);
+    v[3] = _mm_sub_epi32(t3, t4);
+}
+
 // Transposes the 4 x 4 block of 32-bit values in r[0..3] into c[0..3].
 inline void Transpose4(const __m128i* r, __m128i* c) {
     const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
@@ -406,23 +464,42 @@ inline void Transpose4(const __m128i* r, __m128i* c) {
 // (o >> 5) AND 1023 taken as a signed 10-bit value: what the range table is indexed by.
 inline __m128i Wrap10(__m128i o) { return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22); }
 
+// `lowRows`: rows 4-7 of the input are zero; `lowColumns`: columns 4-7 are. Most blocks of
+// camera pictures have their terms in the top left 4 x 4, and a zero column stays zero through
+// the column pass, so those passes shrink or drop out.
+template <bool kLowRows, bool kLowColumns>
 void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     // Column pass: left[r] holds columns 0-3 of row r, right[r] columns 4-7.
     __m128i left[8], right[8];
     for (int r = 0; r < 8; ++r) {
         left[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
-        right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4));
+        if constexpr (!kLowColumns) {
+            right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4));
+        }
     }
-    Butterfly(left);
-    Butterfly(right);
     // Row pass: top[k] holds element k of rows 0-3, bottom[k] of rows 4-7.
     __m128i top[8], bottom[8];
+    if constexpr (kLowRows) {
+        ButterflyLow4(left);
+    } else {
+        Butterfly(left);
+    }
     Transpose4(left, top);
-    Transpose4(right, top + 4);
     Transpose4(left + 4, bottom);
-    Transpose4(right + 4, bottom + 4);
-    Butterfly(top);
-    Butterfly(bottom);
+    if constexpr (kLowColumns) {
+        ButterflyLow4(top);
+        ButterflyLow4(bottom);
+    } else {
+        if constexpr (kLowRows) {
+            ButterflyLow4(right);
+        } else {
+            Butterfly(right);
+        }
+        Transpose4(right, top + 4);
+        Transpose4(right + 4, bottom + 4);
+        Butterfly(top);
+        Butterfly(bottom);
+    }
     // column[k]: output column k of rows 0-7 as 16-bit values (|value| < 512 after Wrap10).
     __m128i column[8];
     for (int k = 0; k < 8; ++k) column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
@@ -459,6 +536,112 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
 }
 
 }  // namespace sse2
+
+// The inverse DCT on all eight columns (then rows) at once in the 32-bit lanes of AVX2, which
+// has the 32-bit multiply: again the plain path's arithmetic, bit for bit. Chosen at run time.
+namespace avx2 {
+
+#define TARN_AVX2 __attribute__((target("avx2")))
+
+// (x * c) >> 8, the product modulo 2^32 as in the plain path.
+TARN_AVX2 inline __m256i Multiply(__m256i x, int c) {
+    return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
+}
+
+TARN_AVX2 inline void Butterfly(__m256i* v) {
+    const int k362 = FIX_1_414213562, k473 = FIX_1_847759065, k277 = FIX_1_082392200;
+    const int k669 = FIX_2_613125930;
+    const __m256i t10 = _mm256_add_epi32(v[0], v[4]);
+    const __m256i t11 = _mm256_sub_epi32(v[0], v[4]);
+    const __m256i t13 = _mm256_add_epi32(v[2], v[6]);
+    const __m256i t12 = _mm256_sub_epi32(Multiply(_mm256_sub_epi32(v[2], v[6]), k362), t13);
+    const __m256i t0 = _mm256_add_epi32(t10, t13);
+    const __m256i t3 = _mm256_sub_epi32(t10, t13);
+    const __m256i t1 = _mm256_add_epi32(t11, t12);
+    const __m256i t2 = _mm256_sub_epi32(t11, t12);
+    const __m256i z13 = _mm256_add_epi32(v[5], v[3]);
+    const __m256i z10 = _mm256_sub_epi32(v[5], v[3]);
+    const __m256i z11 = _mm256_add_epi32(v[1], v[7]);
+    const __m256i z12 = _mm256_sub_epi32(v[1], v[7]);
+    const __m256i t7 = _mm256_add_epi32(z11, z13);
+    const __m256i u11 = Multiply(_mm256_sub_epi32(z11, z13), k362);
+    const __m256i z5 = Multiply(_mm256_add_epi32(z10, z12), k473);
+    const __m256i u10 = _mm256_sub_epi32(Multiply(z12, k277), z5);
+    const __m256i u12 = _mm256_add_epi32(Multiply(z10, -k669), z5);
+    const __m256i t6 = _mm256_sub_epi32(u12, t7);
+    const __m256i t5 = _mm256_sub_epi32(u11, t6);
+    const __m256i t4 = _mm256_add_epi32(u10, t5);
+    v[0] = _mm256_add_epi32(t0, t7);
+    v[7] = _mm256_sub_epi32(t0, t7);
+    v[1] = _mm256_add_epi32(t1, t6);
+    v[6] = _mm256_sub_epi32(t1, t6);
+    v[2] = _mm256_add_epi32(t2, t5);
+    v[5] = _mm256_sub_epi32(t2, t5);
+    v[4] = _mm256_add_epi32(t3, t4);
+    v[3] = _mm256_sub_epi32(t3, t4);
+}
+
+// Transposes the 8 x 8 block of 32-bit values in r[0..7], in place.
+TARN_AVX2 inline void Transpose8(__m256i* r) {
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+    const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+    const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+    const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+    const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// (o >> 5) AND 1023 as a signed 10-bit value.
+TARN_AVX2 inline __m256i Wrap10(__m256i o) {
+    return _mm256_srai_epi32(_mm256_slli_epi32(o, 17), 22);
+}
+
+// Four rows of 32-bit outputs to four rows of samples.
+TARN_AVX2 inline void StoreRows(const __m256i* rows, uint8_t* out, int stride) {
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i p01 = _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[0]), Wrap10(rows[1])), center);
+    const __m256i p23 = _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[2]), Wrap10(rows[3])), center);
+    // Bytes, lane by lane: rows 0-3 columns 0-3 | rows 0-3 columns 4-7; then rows together.
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m128i lo = _mm256_castsi256_si128(bytes);
+    const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_unpackhi_epi64(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * stride), hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * stride), _mm_unpackhi_epi64(hi, hi));
+}
+
+TARN_AVX2 void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r) v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + 8 * r));
+    Butterfly(v);   // columns
+    Transpose8(v);  // v[k]: element k of every row
+    Butterfly(v);   // rows
+    Transpose8(v);  // v[r]: row r
+    StoreRows(v, out, stride);
+    StoreRows(v + 4, out + 4 * stride, stride);
+}
+
+}  // namespace avx2
 #endif
 
 // A block with nothing but its DC term: 64 equal samples.
@@ -471,16 +654,30 @@ void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
 // The decoding pass
 
 // Decodes one block and writes its samples.
-template <bool kVector>
+template <VectorLevel kLevel>
 inline void DecodeAndStore(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
                            const FastAcEntry* fast, const uint32_t* m, uint32_t& pred,
                            uint8_t* out, int stride, const uint8_t* range) {
-    alignas(16) uint32_t coef[64];
+    alignas(32) uint32_t coef[64];
     std::memset(coef, 0, sizeof coef);
-    if (DecodeBlock(br, dc, ac, fast, m, pred, coef)) {
-#if defined(__SSE2__)
-        if constexpr (kVector) {
-            sse2::InverseTransform(coef, out, stride);
+    if (const int last = DecodeBlock(br, dc, ac, fast, m, pred, coef); last > 0) {
+#if TARN_X86_VECTORS
+        if constexpr (kLevel == VectorLevel::Avx2) {
+            avx2::InverseTransform(coef, out, stride);
+            return;
+        }
+        if constexpr (kLevel == VectorLevel::Sse2) {
+            const bool lowRows = kMaxRow[last] < 4;
+            const bool lowColumns = kMaxColumn[last] < 4;
+            if (lowRows && lowColumns) {
+                sse2::InverseTransform<true, true>(coef, out, stride);
+            } else if (lowColumns) {
+                sse2::InverseTransform<false, true>(coef, out, stride);
+            } else if (lowRows) {
+                sse2::InverseTransform<true, false>(coef, out, stride);
+            } else {
+                sse2::InverseTransform<false, false>(coef, out, stride);
+            }
             return;
         }
 #endif
@@ -511,7 +708,7 @@ size_t ReadMacroblockMap(const uint8_t* in, size_t length, uint8_t* map, size_t 
     return pos;
 }
 
-template <bool kVector>
+template <VectorLevel kLevel>
 void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
     const SharedTables& t = Tables();
     const uint8_t* in = job.input;
@@ -541,20 +738,20 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
             if (map == nullptr || map[index] != 0) {
                 uint8_t* out = yRow + mx * 16;
                 const uint32_t* m = job.lumaMultipliers;
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
+                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
                                t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
+                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
                                lumaStride, t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
                                out + 8 * lumaStride, lumaStride, t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
+                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
                                out + 8 * lumaStride + 8, lumaStride, t.range);
             }
             if (map == nullptr || map[macroblocks + index] != 0) {
                 const uint32_t* m = job.chromaMultipliers;
-                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
+                DecodeAndStore<kLevel>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
                                cbRow + mx * 8, chromaStride, t.range);
-                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
+                DecodeAndStore<kLevel>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
                                crRow + mx * 8, chromaStride, t.range);
             }
             // The data ran out: what follows would be decoded from zero bits; the rest of the
@@ -617,10 +814,16 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
     job_->input = input;
     job_->inputLength = input != nullptr ? length : 0;
     job_->map = keyPicture ? nullptr : map_.get();
-    if (VectorPaths()) {
-        RunDecodePass<true>(*job_, macroblocks_, map_.get());
-    } else {
-        RunDecodePass<false>(*job_, macroblocks_, map_.get());
+    switch (CurrentVectorLevel()) {
+        case VectorLevel::Avx2:
+            RunDecodePass<VectorLevel::Avx2>(*job_, macroblocks_, map_.get());
+            break;
+        case VectorLevel::Sse2:
+            RunDecodePass<VectorLevel::Sse2>(*job_, macroblocks_, map_.get());
+            break;
+        case VectorLevel::Plain:
+            RunDecodePass<VectorLevel::Plain>(*job_, macroblocks_, map_.get());
+            break;
     }
 }
 

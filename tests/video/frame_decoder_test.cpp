@@ -46,14 +46,14 @@ TEST(FrameDecoder, KeyPicturesEqualLibjpegTurbo) {
                                 PictureKind::HardEdges};
     const int qualities[] = {1, 5, 20, 50, 70, 85, 95, 100};
     FrameDecoder decoder;
-    for (bool vector : {true, false}) {
-    SetVectorPaths(vector);
+    for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+    SetVectorLevel(static_cast<VectorLevel>(level));
     for (Size size : sizes) {
         for (PictureKind kind : kinds) {
             const auto rgb = test::MakePicture(kind, size.width, size.height);
             for (int quality : qualities) {
                 SCOPED_TRACE(::testing::Message()
-                             << (vector ? "SSE2 " : "plain ") << size.width << "x" << size.height
+                             << "vector level " << level << " " << size.width << "x" << size.height
                              << " kind " << int(kind) << " quality " << quality);
                 const auto jpeg = test::EncodeJpeg(rgb, size.width, size.height, quality);
                 const auto scan = test::ScanData(jpeg);
@@ -79,7 +79,7 @@ TEST(FrameDecoder, KeyPicturesEqualLibjpegTurbo) {
         }
     }
     }
-    SetVectorPaths(true);
+    SetVectorLevel(BestVectorLevel());
 }
 
 TEST(FrameDecoder, QualityScalesTheBaseTables) {
