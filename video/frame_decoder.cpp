@@ -48,18 +48,24 @@ struct HuffmanTable {
     uint8_t lookSymbol[2048] = {};
 };
 
-// An AC lookahead entry that resolves a whole coefficient: `length` bits (code + magnitude)
-// give `run` zeros and then `value`. length 0: take the plain path.
-struct FastAcEntry {
+// A "fast" entry over the next 11 bits, resolving a whole coefficient where its code and its
+// magnitude bits fit: `length` bits give `run` zeros and then `value` (for DC tables run is 0 and
+// value the DC difference). A zero-run of 16 is run 15 with value 0; the end of block is run
+// kEndOfBlock. length 0: the code or its magnitude is longer; take the plain path.
+struct FastEntry {
     int16_t value;
     uint8_t run;
     uint8_t length;
 };
+constexpr uint8_t kEndOfBlock = 0x80;
+constexpr int kFastBits = 11;
 
 struct SharedTables {
     HuffmanTable lumaDc, chromaDc, lumaAc, chromaAc;
-    FastAcEntry lumaAcFast[2048];
-    FastAcEntry chromaAcFast[2048];
+    FastEntry lumaDcFast[1 << kFastBits];
+    FastEntry chromaDcFast[1 << kFastBits];
+    FastEntry lumaAcFast[1 << kFastBits];
+    FastEntry chromaAcFast[1 << kFastBits];
     // IDCT output (>> 5, modulo 1024) -> sample: value + 128 clamped to 0..255.
     uint8_t range[1024];
 };
@@ -109,16 +115,31 @@ void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
     }
 }
 
-void BuildFastAc(const HuffmanTable& t, FastAcEntry* fast) {
-    for (uint32_t i = 0; i < 2048; ++i) {
-        fast[i] = {0, 0, 0};
-        const int len = t.lookLength[i];
-        const int symbol = t.lookSymbol[i];
-        const int size = symbol & 15;
-        if (len == 0 || size == 0 || len + size > 11) continue;
-        const uint32_t bits = (i >> (11 - len - size)) & ((1u << size) - 1);
-        fast[i] = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(symbol >> 4),
-                   static_cast<uint8_t>(len + size)};
+void BuildFast(const HuffmanSpec& spec, bool ac, FastEntry* fast) {
+    for (int i = 0; i < (1 << kFastBits); ++i) fast[i] = {0, 0, 0};
+    uint32_t code = 0;
+    int k = 0;
+    for (int len = 1; len <= 16; ++len, code <<= 1) {
+        for (int i = 0; i < spec.counts[len - 1]; ++i, ++k, ++code) {
+            if (len > kFastBits) continue;
+            const int symbol = spec.values[k];
+            const int size = ac ? symbol & 15 : symbol;
+            const int run = ac ? symbol >> 4 : 0;
+            if (len + size > kFastBits) continue;
+            const int spare = kFastBits - len;
+            for (uint32_t j = 0; j < (1u << spare); ++j) {
+                FastEntry& e = fast[(code << spare) | j];
+                if (size == 0) {
+                    // DC difference 0, zero-run of 16, or end of block.
+                    e = {0, static_cast<uint8_t>(ac && run == 0 ? kEndOfBlock : run),
+                         static_cast<uint8_t>(len)};
+                } else {
+                    const uint32_t bits = (j >> (spare - size)) & ((1u << size) - 1);
+                    e = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(run),
+                         static_cast<uint8_t>(len + size)};
+                }
+            }
+        }
     }
 }
 
@@ -130,8 +151,10 @@ const SharedTables& Tables() {
         BuildHuffmanTable(kChrominanceDcSpec, 5, t.chromaDc);
         BuildHuffmanTable(kLuminanceAcSpec, 11, t.lumaAc);
         BuildHuffmanTable(kChrominanceAcSpec, 11, t.chromaAc);
-        BuildFastAc(t.lumaAc, t.lumaAcFast);
-        BuildFastAc(t.chromaAc, t.chromaAcFast);
+        BuildFast(kLuminanceDcSpec, false, t.lumaDcFast);
+        BuildFast(kChrominanceDcSpec, false, t.chromaDcFast);
+        BuildFast(kLuminanceAcSpec, true, t.lumaAcFast);
+        BuildFast(kChrominanceAcSpec, true, t.chromaAcFast);
         for (int i = 0; i < 1024; ++i) {
             const int v = i < 512 ? i : i - 1024;
             t.range[i] = static_cast<uint8_t>(std::clamp(v + 128, 0, 255));
@@ -224,21 +247,28 @@ int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
 // dequantised value. Returns the highest zig-zag position written (0: the DC term only).
-int DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
-                 const FastAcEntry* fast, const uint32_t* m, uint32_t& pred, uint32_t* coef) {
+int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
+                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
+                uint32_t& pred, uint32_t* coef) {
     br.Fill();
-    const int s = DecodeSymbol(br, dc);
-    if (s != 0) pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
+        br.Skip(d.length);
+        pred += static_cast<uint32_t>(d.value);
+    } else if (const int s = DecodeSymbol(br, dc); s != 0) {
+        pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    }
     coef[0] = pred * m[0];
 
     int k = 1;
     int last = 0;
     while (k < 64) {
         br.Fill();
-        const FastAcEntry e = fast[br.Peek(11)];
+        const FastEntry e = acFast[br.Peek(kFastBits)];
         if (e.length != 0) {
-            k += e.run;
             br.Skip(e.length);
+            if (e.run == kEndOfBlock) break;
+            // A zero-run of 16 stores a zero 15 places on, where nothing was stored yet.
+            k += e.run;
             coef[kNaturalOrder[k]] = static_cast<uint32_t>(e.value) * m[k];
             last = k++;
             continue;
@@ -258,6 +288,7 @@ int DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
     }
     return last;
 }
+
 
 // ---------------------------------------------------------------------------------------------
 // Inverse DCT
@@ -653,39 +684,44 @@ void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
 // ---------------------------------------------------------------------------------------------
 // The decoding pass
 
-// Decodes one block and writes its samples.
+// Inverse-transforms one decoded block (`last`: its highest zig-zag position) into a plane.
 template <VectorLevel kLevel>
-inline void DecodeAndStore(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
-                           const FastAcEntry* fast, const uint32_t* m, uint32_t& pred,
-                           uint8_t* out, int stride, const uint8_t* range) {
-    alignas(32) uint32_t coef[64];
-    std::memset(coef, 0, sizeof coef);
-    if (const int last = DecodeBlock(br, dc, ac, fast, m, pred, coef); last > 0) {
-#if TARN_X86_VECTORS
-        if constexpr (kLevel == VectorLevel::Avx2) {
-            avx2::InverseTransform(coef, out, stride);
-            return;
-        }
-        if constexpr (kLevel == VectorLevel::Sse2) {
-            const bool lowRows = kMaxRow[last] < 4;
-            const bool lowColumns = kMaxColumn[last] < 4;
-            if (lowRows && lowColumns) {
-                sse2::InverseTransform<true, true>(coef, out, stride);
-            } else if (lowColumns) {
-                sse2::InverseTransform<false, true>(coef, out, stride);
-            } else if (lowRows) {
-                sse2::InverseTransform<true, false>(coef, out, stride);
-            } else {
-                sse2::InverseTransform<false, false>(coef, out, stride);
-            }
-            return;
-        }
-#endif
-        InverseTransform(coef, out, stride, range);
-    } else {
+inline void StoreBlock(const uint32_t* coef, int last, uint8_t* out, int stride,
+                       const uint8_t* range) {
+    if (last == 0) {
         FillBlock(coef[0], out, stride, range);
+        return;
     }
+#if TARN_X86_VECTORS
+    if constexpr (kLevel == VectorLevel::Avx2) {
+        avx2::InverseTransform(coef, out, stride);
+        return;
+    }
+    if constexpr (kLevel == VectorLevel::Sse2) {
+        const bool lowRows = kMaxRow[last] < 4;
+        const bool lowColumns = kMaxColumn[last] < 4;
+        if (lowRows && lowColumns) {
+            sse2::InverseTransform<true, true>(coef, out, stride);
+        } else if (lowColumns) {
+            sse2::InverseTransform<false, true>(coef, out, stride);
+        } else if (lowRows) {
+            sse2::InverseTransform<true, false>(coef, out, stride);
+        } else {
+            sse2::InverseTransform<false, false>(coef, out, stride);
+        }
+        return;
+    }
+#endif
+    InverseTransform(coef, out, stride, range);
 }
+
+// The six blocks of one macroblock: four Y, Cb, Cr. A macroblock is decoded whole before its
+// blocks are transformed, so the vector loads of the transform do not wait on the scalar
+// stores of the entropy decoder still in flight.
+struct MacroblockCoefficients {
+    alignas(32) uint32_t coef[6][64];
+    int last[6];
+};
 
 // Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity
 // 2 * macroblocks + 256) and returns how many input bytes it took. A map cut short by the end of
@@ -722,6 +758,7 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
     }
     BitReader br(in, length);
     uint32_t predY = 0, predCb = 0, predCr = 0;
+    MacroblockCoefficients mb;
 
     const int lumaStride = job.lumaStride;
     const int chromaStride = job.chromaStride;
@@ -735,24 +772,34 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
         uint8_t* cbRow = job.cb + static_cast<size_t>(my) * 8 * chromaStride;
         uint8_t* crRow = job.cr + static_cast<size_t>(my) * 8 * chromaStride;
         for (int mx = 0; mx < columns; ++mx, ++index) {
-            if (map == nullptr || map[index] != 0) {
-                uint8_t* out = yRow + mx * 16;
-                const uint32_t* m = job.lumaMultipliers;
-                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
-                               t.range);
-                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
-                               lumaStride, t.range);
-                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
-                               out + 8 * lumaStride, lumaStride, t.range);
-                DecodeAndStore<kLevel>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
-                               out + 8 * lumaStride + 8, lumaStride, t.range);
+            const bool lumaCoded = map == nullptr || map[index] != 0;
+            const bool chromaCoded = map == nullptr || map[macroblocks + index] != 0;
+            if (lumaCoded) {
+                std::memset(mb.coef[0], 0, 4 * sizeof mb.coef[0]);
+                for (int b = 0; b < 4; ++b) {
+                    mb.last[b] = DecodeBlock(br, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast,
+                                             job.lumaMultipliers, predY, mb.coef[b]);
+                }
             }
-            if (map == nullptr || map[macroblocks + index] != 0) {
-                const uint32_t* m = job.chromaMultipliers;
-                DecodeAndStore<kLevel>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
-                               cbRow + mx * 8, chromaStride, t.range);
-                DecodeAndStore<kLevel>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
-                               crRow + mx * 8, chromaStride, t.range);
+            if (chromaCoded) {
+                std::memset(mb.coef[4], 0, 2 * sizeof mb.coef[4]);
+                mb.last[4] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                                         job.chromaMultipliers, predCb, mb.coef[4]);
+                mb.last[5] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                                         job.chromaMultipliers, predCr, mb.coef[5]);
+            }
+            if (lumaCoded) {
+                uint8_t* out = yRow + mx * 16;
+                StoreBlock<kLevel>(mb.coef[0], mb.last[0], out, lumaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[1], mb.last[1], out + 8, lumaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[2], mb.last[2], out + 8 * lumaStride, lumaStride,
+                                   t.range);
+                StoreBlock<kLevel>(mb.coef[3], mb.last[3], out + 8 * lumaStride + 8, lumaStride,
+                                   t.range);
+            }
+            if (chromaCoded) {
+                StoreBlock<kLevel>(mb.coef[4], mb.last[4], cbRow + mx * 8, chromaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[5], mb.last[5], crRow + mx * 8, chromaStride, t.range);
             }
             // The data ran out: what follows would be decoded from zero bits; the rest of the
             // picture keeps its samples instead.
