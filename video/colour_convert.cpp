@@ -201,10 +201,56 @@ TARN_AVX2 inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
     }
 }
 
+// The chroma terms of 16 chroma samples in 256-bit lanes: the same identities as above.
+TARN_AVX2 inline __m256i MultiplyAdd256(__m256i x, __m256i y, int low, int high, int add) {
+    const __m256i pq = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(high) << 16 |
+                                                          static_cast<uint16_t>(low)));
+    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), pq),
+                                        _mm256_set1_epi32(add));
+    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), pq),
+                                        _mm256_set1_epi32(add));
+    return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+}
+
+// 32 pixels of one row from the doubled terms (lo: pixels 0-7 and 16-23, hi: 8-15 and 24-31,
+// as the in-lane unpacks of AVX2 order them, which is also how they pack back).
+TARN_AVX2 inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo, __m256i bHi,
+                                   __m256i gLo, __m256i gHi, __m256i rLo, __m256i rHi) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i lo = _mm256_unpacklo_epi8(luma, zero);
+    const __m256i hi = _mm256_unpackhi_epi8(luma, zero);
+    const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(lo, bLo), _mm256_add_epi16(hi, bHi));
+    const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(lo, gLo), _mm256_add_epi16(hi, gHi));
+    const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(lo, rLo), _mm256_add_epi16(hi, rHi));
+    Store48(out, _mm256_castsi256_si128(b), _mm256_castsi256_si128(g), _mm256_castsi256_si128(r));
+    Store48(out + 48, _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1),
+            _mm256_extracti128_si256(r, 1));
+}
+
 TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
                                const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0,
                                uint8_t* out1) {
     int x = 0;
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    for (; x + 32 <= job.width; x += 32) {
+        const __m256i cb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow + x / 2))),
+            center);
+        const __m256i cr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow + x / 2))),
+            center);
+        const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
+        const __m256i b = _mm256_add_epi16(_mm256_add_epi16(cb, cb),
+                                           MultiplyAdd256(cb, two, -14942, 16384, 0));
+        const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
+        const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
+        const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
+        const __m256i rLo = _mm256_unpacklo_epi16(r, r), rHi = _mm256_unpackhi_epi16(r, r);
+        ConvertRow32(y0 + x, out0 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
+        ConvertRow32(y1 + x, out1 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
+    }
     for (; x + 16 <= job.width; x += 16) {
         Terms t;
         TARN_CHROMA_TERMS(cbRow, crRow, x, t);
