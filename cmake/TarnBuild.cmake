@@ -77,3 +77,9 @@ function(tarn_bench name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     tarn_warnings(${name})
 endfunction()
+
+# In the fuzz build every target carries libFuzzer's coverage instrumentation, so that the fuzzers
+# are guided by the branches of the libraries they drive, not only by their own.
+if(TARN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
