@@ -136,8 +136,14 @@ BENCHMARK(OurDecodeConvert)->Arg(214)->Arg(320);
 BENCHMARK(LibjpegTurboDecodeBgr)->Arg(214)->Arg(320);
 BENCHMARK(Bgr24)->Arg(214)->Arg(320);
 BENCHMARK(Rgb565Turned);
-BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Sse2>)->Name("OurDecodeConvertSse2")->Arg(214)->Arg(320);
-BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Plain>)->Name("OurDecodeConvertPlain")->Arg(214)->Arg(320);
+BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Sse2>)
+    ->Name("OurDecodeConvertSse2")
+    ->Arg(214)
+    ->Arg(320);
+BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Plain>)
+    ->Name("OurDecodeConvertPlain")
+    ->Arg(214)
+    ->Arg(320);
 BENCHMARK(AtLevel<Bgr24, VectorLevel::Sse2>)->Name("Bgr24Sse2")->Arg(214)->Arg(320);
 BENCHMARK(AtLevel<Bgr24, VectorLevel::Plain>)->Name("Bgr24Plain")->Arg(214)->Arg(320);
 
@@ -168,8 +174,8 @@ int main(int argc, char** argv) {
     for (const char* size : {"214", "320"}) {
         const double anchor = reporter.times["LibjpegTurboDecodeBgr/" + std::string(size)];
         if (anchor <= 0) continue;
-        for (const char* ours : {"OurDecode", "OurDecodeConvert", "OurDecodeConvertSse2",
-                                 "OurDecodeConvertPlain"}) {
+        for (const char* ours :
+             {"OurDecode", "OurDecodeConvert", "OurDecodeConvertSse2", "OurDecodeConvertPlain"}) {
             const auto it = reporter.times.find(std::string(ours) + "/" + size);
             if (it == reporter.times.end()) continue;
             std::printf("  %-18s %s: %.2f\n", ours, size, it->second / anchor);

@@ -19,8 +19,8 @@ namespace {
 struct ColourTables {
     int32_t crR[256];
     int32_t cbB[256];
-    int32_t crG[256];  // unshifted, 16 fraction bits
-    int32_t cbG[256];  // unshifted, with the rounding half
+    int32_t crG[256];           // unshifted, 16 fraction bits
+    int32_t cbG[256];           // unshifted, with the rounding half
     uint8_t limitStorage[768];  // 256 zeros, 0..255, 256 x 255
     const uint8_t* limit;       // limit[v] = v clamped to 0..255, for v in -256..511
 };
@@ -72,8 +72,8 @@ inline __m128i MultiplyAdd(__m128i x, __m128i y, __m128i pq, __m128i add) {
 }
 
 inline __m128i Pair(int low, int high) {
-    return _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>(high) << 16 |
-                                           static_cast<uint16_t>(low)));
+    return _mm_set1_epi32(
+        static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
 }
 
 // Four pixels in the low 12 bytes, from four 32-bit B, G, R, 0 pixels.
@@ -81,8 +81,8 @@ inline __m128i Pack24(__m128i v) {
     const __m128i first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i second = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
                                          static_cast<int>(0xFF000000u));
-    const __m128i q = _mm_or_si128(_mm_and_si128(v, first),
-                                   _mm_and_si128(_mm_srli_epi64(v, 8), second));
+    const __m128i q =
+        _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
     return _mm_or_si128(_mm_move_epi64(q), _mm_slli_si128(_mm_srli_si128(q, 8), 6));
 }
 
@@ -112,41 +112,42 @@ struct Terms {
 
 // Written as a macro body so that the AVX2 function below compiles it with its own instruction
 // set; the arithmetic is the same in both.
-#define TARN_CHROMA_TERMS(cbRow, crRow, x, terms)                                              \
-    do {                                                                                       \
-        const __m128i zero_ = _mm_setzero_si128();                                             \
-        const __m128i center_ = _mm_set1_epi16(128);                                           \
-        const __m128i two_ = _mm_set1_epi16(2);                                                \
-        const __m128i cb_ = _mm_sub_epi16(                                                     \
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>((cbRow) + (x) / 2)), \
-                              zero_),                                                          \
-            center_);                                                                          \
-        const __m128i cr_ = _mm_sub_epi16(                                                     \
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>((crRow) + (x) / 2)), \
-                              zero_),                                                          \
-            center_);                                                                          \
-        const __m128i r_ = _mm_add_epi16(cr_, MultiplyAdd(cr_, two_, Pair(26345, 16384), zero_)); \
-        const __m128i b_ = _mm_add_epi16(_mm_add_epi16(cb_, cb_),                              \
-                                         MultiplyAdd(cb_, two_, Pair(-14942, 16384), zero_));  \
-        const __m128i g_ = _mm_sub_epi16(                                                      \
-            MultiplyAdd(cb_, cr_, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr_);           \
-        (terms).bLo = _mm_unpacklo_epi16(b_, b_);                                              \
-        (terms).bHi = _mm_unpackhi_epi16(b_, b_);                                              \
-        (terms).gLo = _mm_unpacklo_epi16(g_, g_);                                              \
-        (terms).gHi = _mm_unpackhi_epi16(g_, g_);                                              \
-        (terms).rLo = _mm_unpacklo_epi16(r_, r_);                                              \
-        (terms).rHi = _mm_unpackhi_epi16(r_, r_);                                              \
+#define TARN_CHROMA_TERMS(cbRow, crRow, x, terms)                                                  \
+    do {                                                                                           \
+        const __m128i zero_ = _mm_setzero_si128();                                                 \
+        const __m128i center_ = _mm_set1_epi16(128);                                               \
+        const __m128i two_ = _mm_set1_epi16(2);                                                    \
+        const __m128i cb_ = _mm_sub_epi16(                                                         \
+            _mm_unpacklo_epi8(                                                                     \
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>((cbRow) + (x) / 2)), zero_),      \
+            center_);                                                                              \
+        const __m128i cr_ = _mm_sub_epi16(                                                         \
+            _mm_unpacklo_epi8(                                                                     \
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>((crRow) + (x) / 2)), zero_),      \
+            center_);                                                                              \
+        const __m128i r_ = _mm_add_epi16(cr_, MultiplyAdd(cr_, two_, Pair(26345, 16384), zero_));  \
+        const __m128i b_ = _mm_add_epi16(_mm_add_epi16(cb_, cb_),                                  \
+                                         MultiplyAdd(cb_, two_, Pair(-14942, 16384), zero_));      \
+        const __m128i g_ =                                                                         \
+            _mm_sub_epi16(MultiplyAdd(cb_, cr_, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr_); \
+        (terms).bLo = _mm_unpacklo_epi16(b_, b_);                                                  \
+        (terms).bHi = _mm_unpackhi_epi16(b_, b_);                                                  \
+        (terms).gLo = _mm_unpacklo_epi16(g_, g_);                                                  \
+        (terms).gHi = _mm_unpackhi_epi16(g_, g_);                                                  \
+        (terms).rLo = _mm_unpacklo_epi16(r_, r_);                                                  \
+        (terms).rHi = _mm_unpackhi_epi16(r_, r_);                                                  \
     } while (0)
 
 // Sixteen luma samples plus the terms, then `store` of the B, G and R bytes.
 #define TARN_CONVERT_ROW(row, out, x, t, store)                                               \
-    do {                                                                                       \
-        const __m128i luma_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>((row) + (x)));  \
-        const __m128i lo_ = _mm_unpacklo_epi8(luma_, _mm_setzero_si128());                     \
-        const __m128i hi_ = _mm_unpackhi_epi8(luma_, _mm_setzero_si128());                     \
-        store((out) + 3 * (x), _mm_packus_epi16(_mm_add_epi16(lo_, (t).bLo), _mm_add_epi16(hi_, (t).bHi)), \
-              _mm_packus_epi16(_mm_add_epi16(lo_, (t).gLo), _mm_add_epi16(hi_, (t).gHi)),      \
-              _mm_packus_epi16(_mm_add_epi16(lo_, (t).rLo), _mm_add_epi16(hi_, (t).rHi)));     \
+    do {                                                                                      \
+        const __m128i luma_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>((row) + (x))); \
+        const __m128i lo_ = _mm_unpacklo_epi8(luma_, _mm_setzero_si128());                    \
+        const __m128i hi_ = _mm_unpackhi_epi8(luma_, _mm_setzero_si128());                    \
+        store((out) + 3 * (x),                                                                \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).bLo), _mm_add_epi16(hi_, (t).bHi)),     \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).gLo), _mm_add_epi16(hi_, (t).gHi)),     \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).rLo), _mm_add_epi16(hi_, (t).rHi)));    \
     } while (0)
 
 // Converts columns [0, x) of one row pair, x a multiple of 16 not above the width; returns x.
@@ -172,7 +173,6 @@ namespace avx2 {
 using sse2::MultiplyAdd;
 using sse2::Pair;
 using sse2::Terms;
-
 
 // Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero.
 struct InterleaveMasks {
@@ -203,8 +203,8 @@ TARN_AVX2 inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
 
 // The chroma terms of 16 chroma samples in 256-bit lanes: the same identities as above.
 TARN_AVX2 inline __m256i MultiplyAdd256(__m256i x, __m256i y, int low, int high, int add) {
-    const __m256i pq = _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(high) << 16 |
-                                                          static_cast<uint16_t>(low)));
+    const __m256i pq = _mm256_set1_epi32(
+        static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
     const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), pq),
                                         _mm256_set1_epi32(add));
     const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), pq),
@@ -242,8 +242,8 @@ TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const u
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow + x / 2))),
             center);
         const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
-        const __m256i b = _mm256_add_epi16(_mm256_add_epi16(cb, cb),
-                                           MultiplyAdd256(cb, two, -14942, 16384, 0));
+        const __m256i b =
+            _mm256_add_epi16(_mm256_add_epi16(cb, cb), MultiplyAdd256(cb, two, -14942, 16384, 0));
         const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
         const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
         const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
@@ -265,7 +265,9 @@ TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const u
 
 }  // namespace
 
-void BuildColourTables() { Tables(); }
+void BuildColourTables() {
+    Tables();
+}
 
 void ConvertToBgr24(const ConvertJob& job) {
     const ColourTables& t = Tables();
@@ -322,9 +324,9 @@ void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int sc
                     const int px = x + dx;
                     if (maskRow[px] == 0) continue;
                     const int luma = lumaRow[px];
-                    const uint16_t v = static_cast<uint16_t>(
-                        (limit[luma + c.r] & 0xF8) << 8 | (limit[luma + c.g] & 0xFC) << 3 |
-                        limit[luma + c.b] >> 3);
+                    const uint16_t v = static_cast<uint16_t>((limit[luma + c.r] & 0xF8) << 8 |
+                                                             (limit[luma + c.g] & 0xFC) << 3 |
+                                                             limit[luma + c.b] >> 3);
                     uint8_t* p = origin + static_cast<ptrdiff_t>(py) * xPitch -
                                  static_cast<ptrdiff_t>(px) * yPitch;
                     std::memcpy(p, &v, 2);

@@ -3,10 +3,10 @@
 // Entropy decoding (T.81 F.2.2): a 64-bit bit buffer refilled a whole word at a time, so a symbol
 // and its magnitude bits are taken without a per-byte loop. Every Huffman table carries the T.81
 // MAXCODE / value offset pair for codes of any length and a lookahead table (5 bits for DC tables,
-// 11 for AC) that resolves the common short codes with one lookup. The AC tables further carry a
-// "fast" table over the same 11 bits whose entries also hold the coefficient's run and EXTENDed
-// value when code and magnitude bits together fit in the lookahead; EOB, ZRL and longer codes fall
-// back to the plain path, which gives the same result.
+// 11 for AC) that resolves the common short codes with one lookup. Beside them, a "fast" table
+// over the next 11 bits resolves a whole coefficient (code, run and EXTENDed magnitude), a DC
+// difference, a zero run or the end of block with one lookup where code and magnitude bits fit;
+// anything longer takes the plain path, which gives the same result.
 //
 // Dequantisation is folded into the AAN scale factors (multiplier = quantiser x scale, 2 fraction
 // bits), so the inverse DCT needs five multiplications per 8-point pass.
@@ -15,7 +15,8 @@
 // shifted right by 8 without rounding, outputs taken >> 5 through a 1024-entry range table. Columns
 // and rows whose AC terms are all zero take a shortcut with the same result. All sums are computed
 // on unsigned 32-bit values: well-formed pictures never come near 31 bits, but corrupt ones can,
-// and then the sums wrap as two's complement does instead of being undefined.
+// and then the sums wrap as two's complement does instead of being undefined. On x86-64 the same
+// arithmetic runs in SSE2 or (chosen at run time) AVX2 32-bit lanes, bit for bit equal.
 #include "video/frame_decoder.h"
 
 #include <algorithm>
@@ -38,10 +39,10 @@ namespace {
 
 // A derived Huffman decoding table (T.81 F.2.2.3) with its lookahead.
 struct HuffmanTable {
-    int lookBits = 0;           // 5 (DC) or 11 (AC)
-    int32_t maxCode[18] = {};   // by code length; -1 where a length has no codes; [17] sentinel
+    int lookBits = 0;              // 5 (DC) or 11 (AC)
+    int32_t maxCode[18] = {};      // by code length; -1 where a length has no codes; [17] sentinel
     int32_t valueOffset[17] = {};  // index of the first symbol of a length minus its first code
-    uint8_t values[256] = {};   // symbols in code order; the unused rest are 0
+    uint8_t values[256] = {};      // symbols in code order; the unused rest are 0
     // Lookahead, indexed by the next lookBits bits: the length of the code they begin with
     // (0: longer than lookBits) and its symbol.
     uint8_t lookLength[2048] = {};
@@ -248,8 +249,8 @@ int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
 // dequantised value. Returns the highest zig-zag position written (0: the DC term only).
 int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
-                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
-                uint32_t& pred, uint32_t* coef) {
+                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m, uint32_t& pred,
+                uint32_t* coef) {
     br.Fill();
     if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
         br.Skip(d.length);
@@ -288,7 +289,6 @@ int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
     }
     return last;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Inverse DCT
@@ -372,12 +372,14 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_
 // Over zig-zag positions 0..k: the highest row and column holding a term (k up to 79, the
 // guard positions standing for position 63).
 constexpr auto kMaxRowColumn = [] {
-    struct { uint8_t row[80]; uint8_t column[80]; } t{};
-    const uint8_t natural[64] = {
-        0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-        12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-        35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-        58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    struct {
+        uint8_t row[80];
+        uint8_t column[80];
+    } t{};
+    const uint8_t natural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
     uint8_t row = 0, column = 0;
     for (int k = 0; k < 80; ++k) {
         const uint8_t n = natural[k < 64 ? k : 63];
@@ -403,7 +405,9 @@ inline __m128i Product(__m128i x, __m128i c) {
 }
 
 // The constant in every 16-bit lane, as Product wants it.
-inline __m128i Constant(uint32_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+inline __m128i Constant(uint32_t c) {
+    return _mm_set1_epi16(static_cast<short>(c));
+}
 
 // The 8-point pass over v[0..7] (each four lanes of independent data), in place.
 inline void Butterfly(__m128i* v) {
@@ -493,7 +497,9 @@ inline void Transpose4(const __m128i* r, __m128i* c) {
 }
 
 // (o >> 5) AND 1023 taken as a signed 10-bit value: what the range table is indexed by.
-inline __m128i Wrap10(__m128i o) { return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22); }
+inline __m128i Wrap10(__m128i o) {
+    return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22);
+}
 
 // `lowRows`: rows 4-7 of the input are zero; `lowColumns`: columns 4-7 are. Most blocks of
 // camera pictures have their terms in the top left 4 x 4, and a zero column stays zero through
@@ -558,8 +564,8 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     // + 128, clamped to 0..255 by the unsigned saturating pack: the range table's mapping.
     const __m128i center = _mm_set1_epi16(128);
     for (int r = 0; r < 8; r += 2) {
-        const __m128i pair = _mm_packus_epi16(_mm_add_epi16(rows[r], center),
-                                              _mm_add_epi16(rows[r + 1], center));
+        const __m128i pair =
+            _mm_packus_epi16(_mm_add_epi16(rows[r], center), _mm_add_epi16(rows[r + 1], center));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pair);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_srli_si128(pair, 8));
         out += 2 * stride;
@@ -648,8 +654,10 @@ TARN_AVX2 inline __m256i Wrap10(__m256i o) {
 // Four rows of 32-bit outputs to four rows of samples.
 TARN_AVX2 inline void StoreRows(const __m256i* rows, uint8_t* out, int stride) {
     const __m256i center = _mm256_set1_epi16(128);
-    const __m256i p01 = _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[0]), Wrap10(rows[1])), center);
-    const __m256i p23 = _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[2]), Wrap10(rows[3])), center);
+    const __m256i p01 =
+        _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[0]), Wrap10(rows[1])), center);
+    const __m256i p23 =
+        _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[2]), Wrap10(rows[3])), center);
     // Bytes, lane by lane: rows 0-3 columns 0-3 | rows 0-3 columns 4-7; then rows together.
     const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23),
                                                       _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
@@ -663,7 +671,8 @@ TARN_AVX2 inline void StoreRows(const __m256i* rows, uint8_t* out, int stride) {
 
 TARN_AVX2 void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     __m256i v[8];
-    for (int r = 0; r < 8; ++r) v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + 8 * r));
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + 8 * r));
     Butterfly(v);   // columns
     Transpose8(v);  // v[k]: element k of every row
     Butterfly(v);   // rows
@@ -810,7 +819,9 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
 
 }  // namespace
 
-FrameDecoder::FrameDecoder() { Tables(); }
+FrameDecoder::FrameDecoder() {
+    Tables();
+}
 
 FrameDecoder::~FrameDecoder() = default;
 
@@ -823,7 +834,8 @@ bool FrameDecoder::Configure(int width, int height, int quality) {
 
     const int w16 = (width_ + 15) & ~15;
     const int h16 = (height_ + 15) & ~15;
-    macroblocks_ = static_cast<size_t>((width_ + 15) / 16) * static_cast<size_t>((height_ + 15) / 16);
+    macroblocks_ =
+        static_cast<size_t>((width_ + 15) / 16) * static_cast<size_t>((height_ + 15) / 16);
     planeBytes_ = static_cast<size_t>(w16) * h16 * 3 / 2;
     map_ = std::make_unique<uint8_t[]>(2 * macroblocks_ + 256);
     planes_ = std::make_unique<uint8_t[]>(planeBytes_);
