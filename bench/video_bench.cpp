@@ -17,6 +17,7 @@
 #include "video/colour_convert.h"
 #include "video/frame_decoder.h"
 #include "video/frame_path.h"
+#include "video/vector_paths.h"
 
 namespace {
 
@@ -121,11 +122,30 @@ void Bgr24(benchmark::State& state) {
     }
 }
 
+// The same at a lower vector level: SSE2 only (any x86-64), or the plain paths that other
+// processors build.
+template <void (*Bench)(benchmark::State&), VectorLevel kLevel>
+void AtLevel(benchmark::State& state) {
+    SetVectorLevel(kLevel);
+    Bench(state);
+    SetVectorLevel(BestVectorLevel());
+}
+
 BENCHMARK(OurDecode)->Arg(214)->Arg(320);
 BENCHMARK(OurDecodeConvert)->Arg(214)->Arg(320);
 BENCHMARK(LibjpegTurboDecodeBgr)->Arg(214)->Arg(320);
 BENCHMARK(Bgr24)->Arg(214)->Arg(320);
 BENCHMARK(Rgb565Turned);
+BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Sse2>)
+    ->Name("OurDecodeConvertSse2")
+    ->Arg(214)
+    ->Arg(320);
+BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Plain>)
+    ->Name("OurDecodeConvertPlain")
+    ->Arg(214)
+    ->Arg(320);
+BENCHMARK(AtLevel<Bgr24, VectorLevel::Sse2>)->Name("Bgr24Sse2")->Arg(214)->Arg(320);
+BENCHMARK(AtLevel<Bgr24, VectorLevel::Plain>)->Name("Bgr24Plain")->Arg(214)->Arg(320);
 
 // Keeps each run's time per iteration, for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -148,11 +168,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratio ours / libjpeg-turbo (SIMD on), quality %d:\n", kQuality);
+    static const char* const kLevels[] = {"plain", "SSE2", "AVX2"};
+    std::printf("\nratio ours / libjpeg-turbo (SIMD on), quality %d, our best path %s:\n", kQuality,
+                kLevels[static_cast<int>(BestVectorLevel())]);
     for (const char* size : {"214", "320"}) {
         const double anchor = reporter.times["LibjpegTurboDecodeBgr/" + std::string(size)];
         if (anchor <= 0) continue;
-        for (const char* ours : {"OurDecode", "OurDecodeConvert"}) {
+        for (const char* ours :
+             {"OurDecode", "OurDecodeConvert", "OurDecodeConvertSse2", "OurDecodeConvertPlain"}) {
             const auto it = reporter.times.find(std::string(ours) + "/" + size);
             if (it == reporter.times.end()) continue;
             std::printf("  %-18s %s: %.2f\n", ours, size, it->second / anchor);

@@ -5,6 +5,13 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define TARN_X86_VECTORS 1
+#endif
+
+#include "video/vector_paths.h"
+
 namespace tarn::video {
 
 namespace {
@@ -12,8 +19,8 @@ namespace {
 struct ColourTables {
     int32_t crR[256];
     int32_t cbB[256];
-    int32_t crG[256];  // unshifted, 16 fraction bits
-    int32_t cbG[256];  // unshifted, with the rounding half
+    int32_t crG[256];           // unshifted, 16 fraction bits
+    int32_t cbG[256];           // unshifted, with the rounding half
     uint8_t limitStorage[768];  // 256 zeros, 0..255, 256 x 255
     const uint8_t* limit;       // limit[v] = v clamped to 0..255, for v in -256..511
 };
@@ -46,13 +53,226 @@ inline Chroma ChromaTerms(const ColourTables& t, uint8_t cb, uint8_t cr) {
     return {t.crR[cr], (t.cbG[cb] + t.crG[cr]) >> 16, t.cbB[cb]};
 }
 
+#if TARN_X86_VECTORS
+// Sixteen pixels of two rows at a time. The table values are rebuilt from exact integer
+// identities that keep every factor within 16 bits, so the results equal the tables' bit for bit
+// (c = sample - 128, >> is arithmetic):
+//   CrR = (91881 c + 32768) >> 16             = c  + ((26345 c + 2 * 16384) >> 16)
+//   CbB = (116130 c + 32768) >> 16            = 2c + ((-14942 c + 2 * 16384) >> 16)
+//   (CbG + CrG) >> 16 = (-22554 cb - 46802 cr + 32768) >> 16
+//                                             = -cr + ((-22554 cb + 18734 cr + 32768) >> 16)
+// and the limit table is the unsigned saturation of packus (every sum is within -256..511).
+namespace sse2 {
+
+// Pairs (x, y) of 16-bit lanes times (p, q): x p + y q, >> 16, packed back to 16 bits.
+inline __m128i MultiplyAdd(__m128i x, __m128i y, __m128i pq, __m128i add) {
+    const __m128i lo = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(x, y), pq), add);
+    const __m128i hi = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(x, y), pq), add);
+    return _mm_packs_epi32(_mm_srai_epi32(lo, 16), _mm_srai_epi32(hi, 16));
+}
+
+inline __m128i Pair(int low, int high) {
+    return _mm_set1_epi32(
+        static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
+}
+
+// Four pixels in the low 12 bytes, from four 32-bit B, G, R, 0 pixels.
+inline __m128i Pack24(__m128i v) {
+    const __m128i first = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
+    const __m128i second = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000u), 0x0000FFFF,
+                                         static_cast<int>(0xFF000000u));
+    const __m128i q =
+        _mm_or_si128(_mm_and_si128(v, first), _mm_and_si128(_mm_srli_epi64(v, 8), second));
+    return _mm_or_si128(_mm_move_epi64(q), _mm_slli_si128(_mm_srli_si128(q, 8), 6));
+}
+
+// Writes 16 pixels (48 bytes) from the B, G and R bytes.
+inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g);
+    const __m128i bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i rLo = _mm_unpacklo_epi8(r, zero);
+    const __m128i rHi = _mm_unpackhi_epi8(r, zero);
+    const __m128i p0 = Pack24(_mm_unpacklo_epi16(bgLo, rLo));
+    const __m128i p1 = Pack24(_mm_unpackhi_epi16(bgLo, rLo));
+    const __m128i p2 = Pack24(_mm_unpacklo_epi16(bgHi, rHi));
+    const __m128i p3 = Pack24(_mm_unpackhi_epi16(bgHi, rHi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(p0, _mm_slli_si128(p1, 12)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16),
+                     _mm_or_si128(_mm_srli_si128(p1, 4), _mm_slli_si128(p2, 8)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32),
+                     _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
+}
+
+// The blue, green and red chroma terms of 8 chroma samples, each doubled for the two
+// neighbouring pixels it serves: lo for pixels 0-7, hi for 8-15.
+struct Terms {
+    __m128i bLo, bHi, gLo, gHi, rLo, rHi;
+};
+
+// Written as a macro body so that the AVX2 function below compiles it with its own instruction
+// set; the arithmetic is the same in both.
+#define TARN_CHROMA_TERMS(cbRow, crRow, x, terms)                                                  \
+    do {                                                                                           \
+        const __m128i zero_ = _mm_setzero_si128();                                                 \
+        const __m128i center_ = _mm_set1_epi16(128);                                               \
+        const __m128i two_ = _mm_set1_epi16(2);                                                    \
+        const __m128i cb_ = _mm_sub_epi16(                                                         \
+            _mm_unpacklo_epi8(                                                                     \
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>((cbRow) + (x) / 2)), zero_),      \
+            center_);                                                                              \
+        const __m128i cr_ = _mm_sub_epi16(                                                         \
+            _mm_unpacklo_epi8(                                                                     \
+                _mm_loadl_epi64(reinterpret_cast<const __m128i*>((crRow) + (x) / 2)), zero_),      \
+            center_);                                                                              \
+        const __m128i r_ = _mm_add_epi16(cr_, MultiplyAdd(cr_, two_, Pair(26345, 16384), zero_));  \
+        const __m128i b_ = _mm_add_epi16(_mm_add_epi16(cb_, cb_),                                  \
+                                         MultiplyAdd(cb_, two_, Pair(-14942, 16384), zero_));      \
+        const __m128i g_ =                                                                         \
+            _mm_sub_epi16(MultiplyAdd(cb_, cr_, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr_); \
+        (terms).bLo = _mm_unpacklo_epi16(b_, b_);                                                  \
+        (terms).bHi = _mm_unpackhi_epi16(b_, b_);                                                  \
+        (terms).gLo = _mm_unpacklo_epi16(g_, g_);                                                  \
+        (terms).gHi = _mm_unpackhi_epi16(g_, g_);                                                  \
+        (terms).rLo = _mm_unpacklo_epi16(r_, r_);                                                  \
+        (terms).rHi = _mm_unpackhi_epi16(r_, r_);                                                  \
+    } while (0)
+
+// Sixteen luma samples plus the terms, then `store` of the B, G and R bytes.
+#define TARN_CONVERT_ROW(row, out, x, t, store)                                               \
+    do {                                                                                      \
+        const __m128i luma_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>((row) + (x))); \
+        const __m128i lo_ = _mm_unpacklo_epi8(luma_, _mm_setzero_si128());                    \
+        const __m128i hi_ = _mm_unpackhi_epi8(luma_, _mm_setzero_si128());                    \
+        store((out) + 3 * (x),                                                                \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).bLo), _mm_add_epi16(hi_, (t).bHi)),     \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).gLo), _mm_add_epi16(hi_, (t).gHi)),     \
+              _mm_packus_epi16(_mm_add_epi16(lo_, (t).rLo), _mm_add_epi16(hi_, (t).rHi)));    \
+    } while (0)
+
+// Converts columns [0, x) of one row pair, x a multiple of 16 not above the width; returns x.
+int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
+                     const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0, uint8_t* out1) {
+    int x = 0;
+    for (; x + 16 <= job.width; x += 16) {
+        Terms t;
+        TARN_CHROMA_TERMS(cbRow, crRow, x, t);
+        TARN_CONVERT_ROW(y0, out0, x, t, Store48);
+        TARN_CONVERT_ROW(y1, out1, x, t, Store48);
+    }
+    return x;
+}
+
+}  // namespace sse2
+
+// With AVX2 (and so SSSE3) the interleave of B, G and R into 48 bytes is nine byte shuffles.
+namespace avx2 {
+
+#define TARN_AVX2 __attribute__((target("avx2")))
+
+using sse2::MultiplyAdd;
+using sse2::Pair;
+using sse2::Terms;
+
+// Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero.
+struct InterleaveMasks {
+    int8_t m[3][3][16];  // [output block][component][byte]
+    constexpr InterleaveMasks() : m{} {
+        for (int block = 0; block < 3; ++block)
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < 16; ++i) {
+                    const int j = 16 * block + i;
+                    m[block][c][i] = static_cast<int8_t>(j % 3 == c ? j / 3 : -128);
+                }
+    }
+};
+constexpr InterleaveMasks kInterleave;
+
+TARN_AVX2 inline __m128i Mask(int block, int c) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[block][c]));
+}
+
+TARN_AVX2 inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
+    for (int block = 0; block < 3; ++block) {
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(b, Mask(block, 0)), _mm_shuffle_epi8(g, Mask(block, 1))),
+            _mm_shuffle_epi8(r, Mask(block, 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * block), v);
+    }
+}
+
+// The chroma terms of 16 chroma samples in 256-bit lanes: the same identities as above.
+TARN_AVX2 inline __m256i MultiplyAdd256(__m256i x, __m256i y, int low, int high, int add) {
+    const __m256i pq = _mm256_set1_epi32(
+        static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
+    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), pq),
+                                        _mm256_set1_epi32(add));
+    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), pq),
+                                        _mm256_set1_epi32(add));
+    return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
+}
+
+// 32 pixels of one row from the doubled terms (lo: pixels 0-7 and 16-23, hi: 8-15 and 24-31,
+// as the in-lane unpacks of AVX2 order them, which is also how they pack back).
+TARN_AVX2 inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo, __m256i bHi,
+                                   __m256i gLo, __m256i gHi, __m256i rLo, __m256i rHi) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    const __m256i lo = _mm256_unpacklo_epi8(luma, zero);
+    const __m256i hi = _mm256_unpackhi_epi8(luma, zero);
+    const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(lo, bLo), _mm256_add_epi16(hi, bHi));
+    const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(lo, gLo), _mm256_add_epi16(hi, gHi));
+    const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(lo, rLo), _mm256_add_epi16(hi, rHi));
+    Store48(out, _mm256_castsi256_si128(b), _mm256_castsi256_si128(g), _mm256_castsi256_si128(r));
+    Store48(out + 48, _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1),
+            _mm256_extracti128_si256(r, 1));
+}
+
+TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
+                               const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0,
+                               uint8_t* out1) {
+    int x = 0;
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    for (; x + 32 <= job.width; x += 32) {
+        const __m256i cb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow + x / 2))),
+            center);
+        const __m256i cr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow + x / 2))),
+            center);
+        const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
+        const __m256i b =
+            _mm256_add_epi16(_mm256_add_epi16(cb, cb), MultiplyAdd256(cb, two, -14942, 16384, 0));
+        const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
+        const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
+        const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
+        const __m256i rLo = _mm256_unpacklo_epi16(r, r), rHi = _mm256_unpackhi_epi16(r, r);
+        ConvertRow32(y0 + x, out0 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
+        ConvertRow32(y1 + x, out1 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
+    }
+    for (; x + 16 <= job.width; x += 16) {
+        Terms t;
+        TARN_CHROMA_TERMS(cbRow, crRow, x, t);
+        TARN_CONVERT_ROW(y0, out0, x, t, Store48);
+        TARN_CONVERT_ROW(y1, out1, x, t, Store48);
+    }
+    return x;
+}
+
+}  // namespace avx2
+#endif
+
 }  // namespace
 
-void BuildColourTables() { Tables(); }
+void BuildColourTables() {
+    Tables();
+}
 
 void ConvertToBgr24(const ConvertJob& job) {
     const ColourTables& t = Tables();
     const uint8_t* limit = t.limit;
+    const VectorLevel level = CurrentVectorLevel();
     for (int y = 0; y < job.height; y += 2) {
         const uint8_t* y0 = job.y + static_cast<ptrdiff_t>(y) * job.lumaStride;
         const uint8_t* y1 = y0 + job.lumaStride;
@@ -60,7 +280,17 @@ void ConvertToBgr24(const ConvertJob& job) {
         const uint8_t* crRow = job.cr + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
         uint8_t* out0 = job.output + static_cast<ptrdiff_t>(y) * job.outputStride;
         uint8_t* out1 = out0 + job.outputStride;
-        for (int x = 0; x < job.width; x += 2) {
+        int x = 0;
+#if TARN_X86_VECTORS
+        if (level == VectorLevel::Avx2) {
+            x = avx2::ConvertBgr24Rows(job, y0, y1, cbRow, crRow, out0, out1);
+        } else if (level == VectorLevel::Sse2) {
+            x = sse2::ConvertBgr24Rows(job, y0, y1, cbRow, crRow, out0, out1);
+        }
+#else
+        (void)level;
+#endif
+        for (; x < job.width; x += 2) {
             const Chroma c = ChromaTerms(t, cbRow[x / 2], crRow[x / 2]);
             const auto put = [&](uint8_t* out, int luma) {
                 out[0] = limit[luma + c.b];
@@ -94,9 +324,9 @@ void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int sc
                     const int px = x + dx;
                     if (maskRow[px] == 0) continue;
                     const int luma = lumaRow[px];
-                    const uint16_t v = static_cast<uint16_t>(
-                        (limit[luma + c.r] & 0xF8) << 8 | (limit[luma + c.g] & 0xFC) << 3 |
-                        limit[luma + c.b] >> 3);
+                    const uint16_t v = static_cast<uint16_t>((limit[luma + c.r] & 0xF8) << 8 |
+                                                             (limit[luma + c.g] & 0xFC) << 3 |
+                                                             limit[luma + c.b] >> 3);
                     uint8_t* p = origin + static_cast<ptrdiff_t>(py) * xPitch -
                                  static_cast<ptrdiff_t>(px) * yPitch;
                     std::memcpy(p, &v, 2);

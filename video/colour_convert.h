@@ -10,7 +10,7 @@ namespace tarn::video {
 
 // The conversion record of the main window.
 struct ConvertJob {
-    int32_t width = 0;   // picture area to convert, pixels
+    int32_t width = 0;  // picture area to convert, pixels
     int32_t height = 0;
     int32_t lumaStride = 0;
     int32_t chromaStride = 0;

@@ -3,10 +3,10 @@
 // Entropy decoding (T.81 F.2.2): a 64-bit bit buffer refilled a whole word at a time, so a symbol
 // and its magnitude bits are taken without a per-byte loop. Every Huffman table carries the T.81
 // MAXCODE / value offset pair for codes of any length and a lookahead table (5 bits for DC tables,
-// 11 for AC) that resolves the common short codes with one lookup. The AC tables further carry a
-// "fast" table over the same 11 bits whose entries also hold the coefficient's run and EXTENDed
-// value when code and magnitude bits together fit in the lookahead; EOB, ZRL and longer codes fall
-// back to the plain path, which gives the same result.
+// 11 for AC) that resolves the common short codes with one lookup. Beside them, a "fast" table
+// over the next 11 bits resolves a whole coefficient (code, run and EXTENDed magnitude), a DC
+// difference, a zero run or the end of block with one lookup where code and magnitude bits fit;
+// anything longer takes the plain path, which gives the same result.
 //
 // Dequantisation is folded into the AAN scale factors (multiplier = quantiser x scale, 2 fraction
 // bits), so the inverse DCT needs five multiplications per 8-point pass.
@@ -15,14 +15,16 @@
 // shifted right by 8 without rounding, outputs taken >> 5 through a 1024-entry range table. Columns
 // and rows whose AC terms are all zero take a shortcut with the same result. All sums are computed
 // on unsigned 32-bit values: well-formed pictures never come near 31 bits, but corrupt ones can,
-// and then the sums wrap as two's complement does instead of being undefined.
+// and then the sums wrap as two's complement does instead of being undefined. On x86-64 the same
+// arithmetic runs in SSE2 or (chosen at run time) AVX2 32-bit lanes, bit for bit equal.
 #include "video/frame_decoder.h"
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#define TARN_X86_VECTORS 1
 #endif
 
 #include "video/jpeg_tables.h"
@@ -37,28 +39,34 @@ namespace {
 
 // A derived Huffman decoding table (T.81 F.2.2.3) with its lookahead.
 struct HuffmanTable {
-    int lookBits = 0;           // 5 (DC) or 11 (AC)
-    int32_t maxCode[18] = {};   // by code length; -1 where a length has no codes; [17] sentinel
+    int lookBits = 0;              // 5 (DC) or 11 (AC)
+    int32_t maxCode[18] = {};      // by code length; -1 where a length has no codes; [17] sentinel
     int32_t valueOffset[17] = {};  // index of the first symbol of a length minus its first code
-    uint8_t values[256] = {};   // symbols in code order; the unused rest are 0
+    uint8_t values[256] = {};      // symbols in code order; the unused rest are 0
     // Lookahead, indexed by the next lookBits bits: the length of the code they begin with
     // (0: longer than lookBits) and its symbol.
     uint8_t lookLength[2048] = {};
     uint8_t lookSymbol[2048] = {};
 };
 
-// An AC lookahead entry that resolves a whole coefficient: `length` bits (code + magnitude)
-// give `run` zeros and then `value`. length 0: take the plain path.
-struct FastAcEntry {
+// A "fast" entry over the next 11 bits, resolving a whole coefficient where its code and its
+// magnitude bits fit: `length` bits give `run` zeros and then `value` (for DC tables run is 0 and
+// value the DC difference). A zero-run of 16 is run 15 with value 0; the end of block is run
+// kEndOfBlock. length 0: the code or its magnitude is longer; take the plain path.
+struct FastEntry {
     int16_t value;
     uint8_t run;
     uint8_t length;
 };
+constexpr uint8_t kEndOfBlock = 0x80;
+constexpr int kFastBits = 11;
 
 struct SharedTables {
     HuffmanTable lumaDc, chromaDc, lumaAc, chromaAc;
-    FastAcEntry lumaAcFast[2048];
-    FastAcEntry chromaAcFast[2048];
+    FastEntry lumaDcFast[1 << kFastBits];
+    FastEntry chromaDcFast[1 << kFastBits];
+    FastEntry lumaAcFast[1 << kFastBits];
+    FastEntry chromaAcFast[1 << kFastBits];
     // IDCT output (>> 5, modulo 1024) -> sample: value + 128 clamped to 0..255.
     uint8_t range[1024];
 };
@@ -108,16 +116,31 @@ void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
     }
 }
 
-void BuildFastAc(const HuffmanTable& t, FastAcEntry* fast) {
-    for (uint32_t i = 0; i < 2048; ++i) {
-        fast[i] = {0, 0, 0};
-        const int len = t.lookLength[i];
-        const int symbol = t.lookSymbol[i];
-        const int size = symbol & 15;
-        if (len == 0 || size == 0 || len + size > 11) continue;
-        const uint32_t bits = (i >> (11 - len - size)) & ((1u << size) - 1);
-        fast[i] = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(symbol >> 4),
-                   static_cast<uint8_t>(len + size)};
+void BuildFast(const HuffmanSpec& spec, bool ac, FastEntry* fast) {
+    for (int i = 0; i < (1 << kFastBits); ++i) fast[i] = {0, 0, 0};
+    uint32_t code = 0;
+    int k = 0;
+    for (int len = 1; len <= 16; ++len, code <<= 1) {
+        for (int i = 0; i < spec.counts[len - 1]; ++i, ++k, ++code) {
+            if (len > kFastBits) continue;
+            const int symbol = spec.values[k];
+            const int size = ac ? symbol & 15 : symbol;
+            const int run = ac ? symbol >> 4 : 0;
+            if (len + size > kFastBits) continue;
+            const int spare = kFastBits - len;
+            for (uint32_t j = 0; j < (1u << spare); ++j) {
+                FastEntry& e = fast[(code << spare) | j];
+                if (size == 0) {
+                    // DC difference 0, zero-run of 16, or end of block.
+                    e = {0, static_cast<uint8_t>(ac && run == 0 ? kEndOfBlock : run),
+                         static_cast<uint8_t>(len)};
+                } else {
+                    const uint32_t bits = (j >> (spare - size)) & ((1u << size) - 1);
+                    e = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(run),
+                         static_cast<uint8_t>(len + size)};
+                }
+            }
+        }
     }
 }
 
@@ -129,8 +152,10 @@ const SharedTables& Tables() {
         BuildHuffmanTable(kChrominanceDcSpec, 5, t.chromaDc);
         BuildHuffmanTable(kLuminanceAcSpec, 11, t.lumaAc);
         BuildHuffmanTable(kChrominanceAcSpec, 11, t.chromaAc);
-        BuildFastAc(t.lumaAc, t.lumaAcFast);
-        BuildFastAc(t.chromaAc, t.chromaAcFast);
+        BuildFast(kLuminanceDcSpec, false, t.lumaDcFast);
+        BuildFast(kChrominanceDcSpec, false, t.chromaDcFast);
+        BuildFast(kLuminanceAcSpec, true, t.lumaAcFast);
+        BuildFast(kChrominanceAcSpec, true, t.chromaAcFast);
         for (int i = 0; i < 1024; ++i) {
             const int v = i < 512 ? i : i - 1024;
             t.range[i] = static_cast<uint8_t>(std::clamp(v + 128, 0, 255));
@@ -222,23 +247,31 @@ int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
 
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
-// dequantised value. Returns false when the block has nothing but its DC term.
-bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
-                 const FastAcEntry* fast, const uint32_t* m, uint32_t& pred, uint32_t* coef) {
+// dequantised value. Returns the highest zig-zag position written (0: the DC term only).
+int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
+                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m, uint32_t& pred,
+                uint32_t* coef) {
     br.Fill();
-    const int s = DecodeSymbol(br, dc);
-    if (s != 0) pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
+        br.Skip(d.length);
+        pred += static_cast<uint32_t>(d.value);
+    } else if (const int s = DecodeSymbol(br, dc); s != 0) {
+        pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    }
     coef[0] = pred * m[0];
 
     int k = 1;
+    int last = 0;
     while (k < 64) {
         br.Fill();
-        const FastAcEntry e = fast[br.Peek(11)];
+        const FastEntry e = acFast[br.Peek(kFastBits)];
         if (e.length != 0) {
-            k += e.run;
             br.Skip(e.length);
+            if (e.run == kEndOfBlock) break;
+            // A zero-run of 16 stores a zero 15 places on, where nothing was stored yet.
+            k += e.run;
             coef[kNaturalOrder[k]] = static_cast<uint32_t>(e.value) * m[k];
-            ++k;
+            last = k++;
             continue;
         }
         const int rs = DecodeSymbol(br, ac);
@@ -247,14 +280,14 @@ bool DecodeBlock(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
         if (size != 0) {
             k += run;
             coef[kNaturalOrder[k]] = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
-            ++k;
+            last = k++;
         } else if (run == 15) {
             k += 16;
         } else {
             break;  // end of block
         }
     }
-    return k > 1;
+    return last;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,7 +369,31 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_
     }
 }
 
-#if defined(__SSE2__)
+// Over zig-zag positions 0..k: the highest row and column holding a term (k up to 79, the
+// guard positions standing for position 63).
+constexpr auto kMaxRowColumn = [] {
+    struct {
+        uint8_t row[80];
+        uint8_t column[80];
+    } t{};
+    const uint8_t natural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    uint8_t row = 0, column = 0;
+    for (int k = 0; k < 80; ++k) {
+        const uint8_t n = natural[k < 64 ? k : 63];
+        row = std::max<uint8_t>(row, n / 8);
+        column = std::max<uint8_t>(column, n % 8);
+        t.row[k] = row;
+        t.column[k] = column;
+    }
+    return t;
+}();
+constexpr const uint8_t* kMaxRow = kMaxRowColumn.row;
+constexpr const uint8_t* kMaxColumn = kMaxRowColumn.column;
+
+#if TARN_X86_VECTORS
 // The same inverse DCT on four columns (then four rows) at a time in 32-bit lanes, so every sum
 // and product is the plain path's, bit for bit. SSE2 has no 32-bit multiply; with constants below
 // 2^15 the low 32 bits of x * c are mullo16(x, c) + (mulhi_u16(x, c) << 16), lane by lane (the
@@ -348,7 +405,9 @@ inline __m128i Product(__m128i x, __m128i c) {
 }
 
 // The constant in every 16-bit lane, as Product wants it.
-inline __m128i Constant(uint32_t c) { return _mm_set1_epi16(static_cast<short>(c)); }
+inline __m128i Constant(uint32_t c) {
+    return _mm_set1_epi16(static_cast<short>(c));
+}
 
 // The 8-point pass over v[0..7] (each four lanes of independent data), in place.
 inline void Butterfly(__m128i* v) {
@@ -391,6 +450,40 @@ inline void Butterfly(__m128i* v) {
     v[3] = _mm_sub_epi32(t3, t4);
 }
 
+// The same pass when v[4..7] are known to be zero (the terms that vanish are left out; the
+// products are the same products).
+inline void ButterflyLow4(__m128i* v) {
+    const __m128i k362 = Constant(FIX_1_414213562);
+    const __m128i k473 = Constant(FIX_1_847759065);
+    const __m128i k277 = Constant(FIX_1_082392200);
+    const __m128i k669 = Constant(FIX_2_613125930);
+    // Even part: t10 = t11 = v0, t13 = v2.
+    const __m128i t12 = _mm_sub_epi32(_mm_srai_epi32(Product(v[2], k362), 8), v[2]);
+    const __m128i t0 = _mm_add_epi32(v[0], v[2]);
+    const __m128i t3 = _mm_sub_epi32(v[0], v[2]);
+    const __m128i t1 = _mm_add_epi32(v[0], t12);
+    const __m128i t2 = _mm_sub_epi32(v[0], t12);
+    // Odd part: z13 = v3, z10 = -v3, z11 = z12 = v1.
+    const __m128i t7 = _mm_add_epi32(v[1], v[3]);
+    const __m128i d = _mm_sub_epi32(v[1], v[3]);
+    const __m128i u11 = _mm_srai_epi32(Product(d, k362), 8);
+    const __m128i z5 = _mm_srai_epi32(Product(d, k473), 8);
+    const __m128i u10 = _mm_sub_epi32(_mm_srai_epi32(Product(v[1], k277), 8), z5);
+    // (-v3) * -669 is v3 * 669 modulo 2^32.
+    const __m128i u12 = _mm_add_epi32(_mm_srai_epi32(Product(v[3], k669), 8), z5);
+    const __m128i t6 = _mm_sub_epi32(u12, t7);
+    const __m128i t5 = _mm_sub_epi32(u11, t6);
+    const __m128i t4 = _mm_add_epi32(u10, t5);
+    v[0] = _mm_add_epi32(t0, t7);
+    v[7] = _mm_sub_epi32(t0, t7);
+    v[1] = _mm_add_epi32(t1, t6);
+    v[6] = _mm_sub_epi32(t1, t6);
+    v[2] = _mm_add_epi32(t2, t5);
+    v[5] = _mm_sub_epi32(t2, t5);
+    v[4] = _mm_add_epi32(t3, t4);
+    v[3] = _mm_sub_epi32(t3, t4);
+}
+
 // Transposes the 4 x 4 block of 32-bit values in r[0..3] into c[0..3].
 inline void Transpose4(const __m128i* r, __m128i* c) {
     const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]);
@@ -404,25 +497,46 @@ inline void Transpose4(const __m128i* r, __m128i* c) {
 }
 
 // (o >> 5) AND 1023 taken as a signed 10-bit value: what the range table is indexed by.
-inline __m128i Wrap10(__m128i o) { return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22); }
+inline __m128i Wrap10(__m128i o) {
+    return _mm_srai_epi32(_mm_slli_epi32(o, 17), 22);
+}
 
+// `lowRows`: rows 4-7 of the input are zero; `lowColumns`: columns 4-7 are. Most blocks of
+// camera pictures have their terms in the top left 4 x 4, and a zero column stays zero through
+// the column pass, so those passes shrink or drop out.
+template <bool kLowRows, bool kLowColumns>
 void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     // Column pass: left[r] holds columns 0-3 of row r, right[r] columns 4-7.
     __m128i left[8], right[8];
     for (int r = 0; r < 8; ++r) {
         left[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
-        right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4));
+        if constexpr (!kLowColumns) {
+            right[r] = _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r + 4));
+        }
     }
-    Butterfly(left);
-    Butterfly(right);
     // Row pass: top[k] holds element k of rows 0-3, bottom[k] of rows 4-7.
     __m128i top[8], bottom[8];
+    if constexpr (kLowRows) {
+        ButterflyLow4(left);
+    } else {
+        Butterfly(left);
+    }
     Transpose4(left, top);
-    Transpose4(right, top + 4);
     Transpose4(left + 4, bottom);
-    Transpose4(right + 4, bottom + 4);
-    Butterfly(top);
-    Butterfly(bottom);
+    if constexpr (kLowColumns) {
+        ButterflyLow4(top);
+        ButterflyLow4(bottom);
+    } else {
+        if constexpr (kLowRows) {
+            ButterflyLow4(right);
+        } else {
+            Butterfly(right);
+        }
+        Transpose4(right, top + 4);
+        Transpose4(right + 4, bottom + 4);
+        Butterfly(top);
+        Butterfly(bottom);
+    }
     // column[k]: output column k of rows 0-7 as 16-bit values (|value| < 512 after Wrap10).
     __m128i column[8];
     for (int k = 0; k < 8; ++k) column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
@@ -450,8 +564,8 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     // + 128, clamped to 0..255 by the unsigned saturating pack: the range table's mapping.
     const __m128i center = _mm_set1_epi16(128);
     for (int r = 0; r < 8; r += 2) {
-        const __m128i pair = _mm_packus_epi16(_mm_add_epi16(rows[r], center),
-                                              _mm_add_epi16(rows[r + 1], center));
+        const __m128i pair =
+            _mm_packus_epi16(_mm_add_epi16(rows[r], center), _mm_add_epi16(rows[r + 1], center));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), pair);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_srli_si128(pair, 8));
         out += 2 * stride;
@@ -459,6 +573,115 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
 }
 
 }  // namespace sse2
+
+// The inverse DCT on all eight columns (then rows) at once in the 32-bit lanes of AVX2, which
+// has the 32-bit multiply: again the plain path's arithmetic, bit for bit. Chosen at run time.
+namespace avx2 {
+
+#define TARN_AVX2 __attribute__((target("avx2")))
+
+// (x * c) >> 8, the product modulo 2^32 as in the plain path.
+TARN_AVX2 inline __m256i Multiply(__m256i x, int c) {
+    return _mm256_srai_epi32(_mm256_mullo_epi32(x, _mm256_set1_epi32(c)), 8);
+}
+
+TARN_AVX2 inline void Butterfly(__m256i* v) {
+    const int k362 = FIX_1_414213562, k473 = FIX_1_847759065, k277 = FIX_1_082392200;
+    const int k669 = FIX_2_613125930;
+    const __m256i t10 = _mm256_add_epi32(v[0], v[4]);
+    const __m256i t11 = _mm256_sub_epi32(v[0], v[4]);
+    const __m256i t13 = _mm256_add_epi32(v[2], v[6]);
+    const __m256i t12 = _mm256_sub_epi32(Multiply(_mm256_sub_epi32(v[2], v[6]), k362), t13);
+    const __m256i t0 = _mm256_add_epi32(t10, t13);
+    const __m256i t3 = _mm256_sub_epi32(t10, t13);
+    const __m256i t1 = _mm256_add_epi32(t11, t12);
+    const __m256i t2 = _mm256_sub_epi32(t11, t12);
+    const __m256i z13 = _mm256_add_epi32(v[5], v[3]);
+    const __m256i z10 = _mm256_sub_epi32(v[5], v[3]);
+    const __m256i z11 = _mm256_add_epi32(v[1], v[7]);
+    const __m256i z12 = _mm256_sub_epi32(v[1], v[7]);
+    const __m256i t7 = _mm256_add_epi32(z11, z13);
+    const __m256i u11 = Multiply(_mm256_sub_epi32(z11, z13), k362);
+    const __m256i z5 = Multiply(_mm256_add_epi32(z10, z12), k473);
+    const __m256i u10 = _mm256_sub_epi32(Multiply(z12, k277), z5);
+    const __m256i u12 = _mm256_add_epi32(Multiply(z10, -k669), z5);
+    const __m256i t6 = _mm256_sub_epi32(u12, t7);
+    const __m256i t5 = _mm256_sub_epi32(u11, t6);
+    const __m256i t4 = _mm256_add_epi32(u10, t5);
+    v[0] = _mm256_add_epi32(t0, t7);
+    v[7] = _mm256_sub_epi32(t0, t7);
+    v[1] = _mm256_add_epi32(t1, t6);
+    v[6] = _mm256_sub_epi32(t1, t6);
+    v[2] = _mm256_add_epi32(t2, t5);
+    v[5] = _mm256_sub_epi32(t2, t5);
+    v[4] = _mm256_add_epi32(t3, t4);
+    v[3] = _mm256_sub_epi32(t3, t4);
+}
+
+// Transposes the 8 x 8 block of 32-bit values in r[0..7], in place.
+TARN_AVX2 inline void Transpose8(__m256i* r) {
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2);
+    const __m256i u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3);
+    const __m256i u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256i u4 = _mm256_unpacklo_epi64(t4, t6);
+    const __m256i u5 = _mm256_unpackhi_epi64(t4, t6);
+    const __m256i u6 = _mm256_unpacklo_epi64(t5, t7);
+    const __m256i u7 = _mm256_unpackhi_epi64(t5, t7);
+    r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+    r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+    r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+    r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+    r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+    r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+    r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+    r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+// (o >> 5) AND 1023 as a signed 10-bit value.
+TARN_AVX2 inline __m256i Wrap10(__m256i o) {
+    return _mm256_srai_epi32(_mm256_slli_epi32(o, 17), 22);
+}
+
+// Four rows of 32-bit outputs to four rows of samples.
+TARN_AVX2 inline void StoreRows(const __m256i* rows, uint8_t* out, int stride) {
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i p01 =
+        _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[0]), Wrap10(rows[1])), center);
+    const __m256i p23 =
+        _mm256_add_epi16(_mm256_packs_epi32(Wrap10(rows[2]), Wrap10(rows[3])), center);
+    // Bytes, lane by lane: rows 0-3 columns 0-3 | rows 0-3 columns 4-7; then rows together.
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23),
+                                                      _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m128i lo = _mm256_castsi256_si128(bytes);
+    const __m128i hi = _mm256_extracti128_si256(bytes, 1);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), lo);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + stride), _mm_unpackhi_epi64(lo, lo));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 2 * stride), hi);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3 * stride), _mm_unpackhi_epi64(hi, hi));
+}
+
+TARN_AVX2 void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_load_si256(reinterpret_cast<const __m256i*>(in + 8 * r));
+    Butterfly(v);   // columns
+    Transpose8(v);  // v[k]: element k of every row
+    Butterfly(v);   // rows
+    Transpose8(v);  // v[r]: row r
+    StoreRows(v, out, stride);
+    StoreRows(v + 4, out + 4 * stride, stride);
+}
+
+}  // namespace avx2
 #endif
 
 // A block with nothing but its DC term: 64 equal samples.
@@ -470,25 +693,44 @@ void FillBlock(uint32_t dc, uint8_t* out, int stride, const uint8_t* range) {
 // ---------------------------------------------------------------------------------------------
 // The decoding pass
 
-// Decodes one block and writes its samples.
-template <bool kVector>
-inline void DecodeAndStore(BitReader& br, const HuffmanTable& dc, const HuffmanTable& ac,
-                           const FastAcEntry* fast, const uint32_t* m, uint32_t& pred,
-                           uint8_t* out, int stride, const uint8_t* range) {
-    alignas(16) uint32_t coef[64];
-    std::memset(coef, 0, sizeof coef);
-    if (DecodeBlock(br, dc, ac, fast, m, pred, coef)) {
-#if defined(__SSE2__)
-        if constexpr (kVector) {
-            sse2::InverseTransform(coef, out, stride);
-            return;
-        }
-#endif
-        InverseTransform(coef, out, stride, range);
-    } else {
+// Inverse-transforms one decoded block (`last`: its highest zig-zag position) into a plane.
+template <VectorLevel kLevel>
+inline void StoreBlock(const uint32_t* coef, int last, uint8_t* out, int stride,
+                       const uint8_t* range) {
+    if (last == 0) {
         FillBlock(coef[0], out, stride, range);
+        return;
     }
+#if TARN_X86_VECTORS
+    if constexpr (kLevel == VectorLevel::Avx2) {
+        avx2::InverseTransform(coef, out, stride);
+        return;
+    }
+    if constexpr (kLevel == VectorLevel::Sse2) {
+        const bool lowRows = kMaxRow[last] < 4;
+        const bool lowColumns = kMaxColumn[last] < 4;
+        if (lowRows && lowColumns) {
+            sse2::InverseTransform<true, true>(coef, out, stride);
+        } else if (lowColumns) {
+            sse2::InverseTransform<false, true>(coef, out, stride);
+        } else if (lowRows) {
+            sse2::InverseTransform<true, false>(coef, out, stride);
+        } else {
+            sse2::InverseTransform<false, false>(coef, out, stride);
+        }
+        return;
+    }
+#endif
+    InverseTransform(coef, out, stride, range);
 }
+
+// The six blocks of one macroblock: four Y, Cb, Cr. A macroblock is decoded whole before its
+// blocks are transformed, so the vector loads of the transform do not wait on the scalar
+// stores of the entropy decoder still in flight.
+struct MacroblockCoefficients {
+    alignas(32) uint32_t coef[6][64];
+    int last[6];
+};
 
 // Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity
 // 2 * macroblocks + 256) and returns how many input bytes it took. A map cut short by the end of
@@ -511,7 +753,7 @@ size_t ReadMacroblockMap(const uint8_t* in, size_t length, uint8_t* map, size_t 
     return pos;
 }
 
-template <bool kVector>
+template <VectorLevel kLevel>
 void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
     const SharedTables& t = Tables();
     const uint8_t* in = job.input;
@@ -525,6 +767,7 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
     }
     BitReader br(in, length);
     uint32_t predY = 0, predCb = 0, predCr = 0;
+    MacroblockCoefficients mb;
 
     const int lumaStride = job.lumaStride;
     const int chromaStride = job.chromaStride;
@@ -538,24 +781,34 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
         uint8_t* cbRow = job.cb + static_cast<size_t>(my) * 8 * chromaStride;
         uint8_t* crRow = job.cr + static_cast<size_t>(my) * 8 * chromaStride;
         for (int mx = 0; mx < columns; ++mx, ++index) {
-            if (map == nullptr || map[index] != 0) {
-                uint8_t* out = yRow + mx * 16;
-                const uint32_t* m = job.lumaMultipliers;
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out, lumaStride,
-                               t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY, out + 8,
-                               lumaStride, t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
-                               out + 8 * lumaStride, lumaStride, t.range);
-                DecodeAndStore<kVector>(br, t.lumaDc, t.lumaAc, t.lumaAcFast, m, predY,
-                               out + 8 * lumaStride + 8, lumaStride, t.range);
+            const bool lumaCoded = map == nullptr || map[index] != 0;
+            const bool chromaCoded = map == nullptr || map[macroblocks + index] != 0;
+            if (lumaCoded) {
+                std::memset(mb.coef[0], 0, 4 * sizeof mb.coef[0]);
+                for (int b = 0; b < 4; ++b) {
+                    mb.last[b] = DecodeBlock(br, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast,
+                                             job.lumaMultipliers, predY, mb.coef[b]);
+                }
             }
-            if (map == nullptr || map[macroblocks + index] != 0) {
-                const uint32_t* m = job.chromaMultipliers;
-                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCb,
-                               cbRow + mx * 8, chromaStride, t.range);
-                DecodeAndStore<kVector>(br, t.chromaDc, t.chromaAc, t.chromaAcFast, m, predCr,
-                               crRow + mx * 8, chromaStride, t.range);
+            if (chromaCoded) {
+                std::memset(mb.coef[4], 0, 2 * sizeof mb.coef[4]);
+                mb.last[4] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                                         job.chromaMultipliers, predCb, mb.coef[4]);
+                mb.last[5] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                                         job.chromaMultipliers, predCr, mb.coef[5]);
+            }
+            if (lumaCoded) {
+                uint8_t* out = yRow + mx * 16;
+                StoreBlock<kLevel>(mb.coef[0], mb.last[0], out, lumaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[1], mb.last[1], out + 8, lumaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[2], mb.last[2], out + 8 * lumaStride, lumaStride,
+                                   t.range);
+                StoreBlock<kLevel>(mb.coef[3], mb.last[3], out + 8 * lumaStride + 8, lumaStride,
+                                   t.range);
+            }
+            if (chromaCoded) {
+                StoreBlock<kLevel>(mb.coef[4], mb.last[4], cbRow + mx * 8, chromaStride, t.range);
+                StoreBlock<kLevel>(mb.coef[5], mb.last[5], crRow + mx * 8, chromaStride, t.range);
             }
             // The data ran out: what follows would be decoded from zero bits; the rest of the
             // picture keeps its samples instead.
@@ -566,7 +819,9 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
 
 }  // namespace
 
-FrameDecoder::FrameDecoder() { Tables(); }
+FrameDecoder::FrameDecoder() {
+    Tables();
+}
 
 FrameDecoder::~FrameDecoder() = default;
 
@@ -579,7 +834,8 @@ bool FrameDecoder::Configure(int width, int height, int quality) {
 
     const int w16 = (width_ + 15) & ~15;
     const int h16 = (height_ + 15) & ~15;
-    macroblocks_ = static_cast<size_t>((width_ + 15) / 16) * static_cast<size_t>((height_ + 15) / 16);
+    macroblocks_ =
+        static_cast<size_t>((width_ + 15) / 16) * static_cast<size_t>((height_ + 15) / 16);
     planeBytes_ = static_cast<size_t>(w16) * h16 * 3 / 2;
     map_ = std::make_unique<uint8_t[]>(2 * macroblocks_ + 256);
     planes_ = std::make_unique<uint8_t[]>(planeBytes_);
@@ -617,10 +873,16 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
     job_->input = input;
     job_->inputLength = input != nullptr ? length : 0;
     job_->map = keyPicture ? nullptr : map_.get();
-    if (VectorPaths()) {
-        RunDecodePass<true>(*job_, macroblocks_, map_.get());
-    } else {
-        RunDecodePass<false>(*job_, macroblocks_, map_.get());
+    switch (CurrentVectorLevel()) {
+        case VectorLevel::Avx2:
+            RunDecodePass<VectorLevel::Avx2>(*job_, macroblocks_, map_.get());
+            break;
+        case VectorLevel::Sse2:
+            RunDecodePass<VectorLevel::Sse2>(*job_, macroblocks_, map_.get());
+            break;
+        case VectorLevel::Plain:
+            RunDecodePass<VectorLevel::Plain>(*job_, macroblocks_, map_.get());
+            break;
     }
 }
 

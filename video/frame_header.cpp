@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint8_t kMagic[4] = {'C', 'R', 'V', 'N'};
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -28,8 +30,18 @@ void Put32(FrameHeader& r, size_t offset, uint32_t v) {
 
 // Offsets in the record.
 enum : size_t {
-    kW0 = 0, kB4 = 4, kVersion = 9, kW11 = 11, kChannel = 15, kFlags = 16, kW17 = 17, kW21 = 21,
-    kGeometry = 25, kH29 = 29, kL31 = 31, kW35 = 35
+    kW0 = 0,
+    kB4 = 4,
+    kVersion = 9,
+    kW11 = 11,
+    kChannel = 15,
+    kFlags = 16,
+    kW17 = 17,
+    kW21 = 21,
+    kGeometry = 25,
+    kH29 = 29,
+    kL31 = 31,
+    kW35 = 35
 };
 
 // Generations 1 to 3 keep the channel in 7 bits, where 127 means "no channel".
@@ -47,12 +59,17 @@ uint32_t LengthFromSubtrahend(uint32_t totalSize, uint32_t f) {
 int ChooseVersion(const uint8_t* h, size_t available, uint32_t versionWord) {
     if (available >= 10 && std::memcmp(h + 5, kMagic, 4) == 0) return h[9];
     switch (versionWord) {
-        case kVersionWord1: return 1;
+        case kVersionWord1:
+            return 1;
         case 0:
-        case kVersionWord2: return 2;
-        case kVersionWord3: return 3;
-        case kVersionWord5: return 5;
-        default: return 6;
+        case kVersionWord2:
+            return 2;
+        case kVersionWord3:
+            return 3;
+        case kVersionWord5:
+            return 5;
+        default:
+            return 6;
     }
 }
 
@@ -69,8 +86,8 @@ bool NormalizeFrameHeader(const uint8_t* h, size_t available, FrameHeader& recor
                           uint32_t totalSize, uint32_t* headerLength, uint32_t versionWord) {
     const int version = ChooseVersion(h, available, versionWord);
     FrameHeader r = FrameHeader::Defaults();
-    size_t formSize = 0;    // bytes the chosen form occupies and is read from
-    uint32_t length = 0;    // where the picture begins
+    size_t formSize = 0;  // bytes the chosen form occupies and is read from
+    uint32_t length = 0;  // where the picture begins
 
     switch (version) {
         case 1: {
@@ -151,8 +168,8 @@ bool NormalizeFrameHeader(const uint8_t* h, size_t available, FrameHeader& recor
             r.bytes[kFlags] = h[16];
             Put32(r, kW17, Get32(h + 17));
             Put16(r, kH29, Get16(h + 21));
-            Put32(r, kL31, version == 4 ? LengthFromSubtrahend(totalSize, Get32(h + 23))
-                                        : Get32(h + 23));
+            Put32(r, kL31,
+                  version == 4 ? LengthFromSubtrahend(totalSize, Get32(h + 23)) : Get32(h + 23));
             Put32(r, kW35, Get32(h + 27));
             if (extended) {
                 Put32(r, kW21, Get32(h + 31));

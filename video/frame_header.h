@@ -46,7 +46,8 @@ struct FrameHeader {
     int GeometryQuality() const { return static_cast<int>(Geometry() >> 24); }
 
     uint32_t Read32(size_t offset) const {
-        return static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+        return static_cast<uint32_t>(bytes[offset]) |
+               static_cast<uint32_t>(bytes[offset + 1]) << 8 |
                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
                static_cast<uint32_t>(bytes[offset + 3]) << 24;
     }

@@ -9,12 +9,13 @@ namespace tarn::video {
 namespace {
 
 // Decoders are set up for a height of 128 where units announce 120.
-int DecoderHeight(int height) { return height == 120 ? 128 : height; }
+int DecoderHeight(int height) {
+    return height == 120 ? 128 : height;
+}
 
 }  // namespace
 
-const uint8_t* ReadFrameHeader(const uint8_t* payload, size_t length,
-                               FrameHeaderScratch* scratch) {
+const uint8_t* ReadFrameHeader(const uint8_t* payload, size_t length, FrameHeaderScratch* scratch) {
     FrameHeader header = FrameHeader::Defaults();
     uint32_t headerLength = 0;
     if (payload == nullptr ||

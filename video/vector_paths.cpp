@@ -1,21 +1,41 @@
-// The switch between the SSE2 and the plain paths.
+// The choice between the plain, SSE2 and AVX2 paths.
 #include "video/vector_paths.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarn::video {
 
 namespace {
-std::atomic<bool> enabled{true};
+
+VectorLevel Detect() {
+#if defined(__x86_64__) && defined(__SSE2__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? VectorLevel::Avx2 : VectorLevel::Sse2;
+#else
+    return VectorLevel::Plain;
+#endif
+}
+
+std::atomic<int>& Level() {
+    static std::atomic<int> level{static_cast<int>(BestVectorLevel())};
+    return level;
+}
+
 }  // namespace
 
-void SetVectorPaths(bool on) { enabled.store(on, std::memory_order_relaxed); }
-bool VectorPaths() {
-#if defined(__SSE2__)
-    return enabled.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
+VectorLevel BestVectorLevel() {
+    static const VectorLevel best = Detect();
+    return best;
+}
+
+void SetVectorLevel(VectorLevel level) {
+    Level().store(std::min(static_cast<int>(level), static_cast<int>(BestVectorLevel())),
+                  std::memory_order_relaxed);
+}
+
+VectorLevel CurrentVectorLevel() {
+    return static_cast<VectorLevel>(Level().load(std::memory_order_relaxed));
 }
 
 }  // namespace tarn::video

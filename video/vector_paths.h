@@ -1,12 +1,18 @@
-// The decoder's inverse DCT and the 24-bit colour conversion have an SSE2 path beside the plain
-// one on x86-64 (SSE2 is part of every x86-64 processor). Both give the same bytes; the plain path
-// is the reference and the one other processors build. The switch lets tests compare the two and
-// benchmarks measure both; it is on by default.
+// The decoder's inverse DCT and the 24-bit colour conversion have vector paths beside the plain
+// one on x86-64: SSE2 (part of every x86-64 processor) and AVX2 (chosen at run time where the
+// processor has it). All give the same bytes; the plain path is the reference and the one other
+// processors build. The level can be lowered so that tests compare the paths and benchmarks
+// measure each; it starts at the best the processor runs.
 #pragma once
 
 namespace tarn::video {
 
-void SetVectorPaths(bool enabled);
-bool VectorPaths();
+enum class VectorLevel { Plain = 0, Sse2 = 1, Avx2 = 2 };
+
+// The best level this build and processor run.
+VectorLevel BestVectorLevel();
+// Sets the level used from now on, capped at BestVectorLevel().
+void SetVectorLevel(VectorLevel level);
+VectorLevel CurrentVectorLevel();
 
 }  // namespace tarn::video

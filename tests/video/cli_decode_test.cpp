@@ -27,7 +27,8 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
     fs::create_directories(kDir);
     const fs::path path = kDir / name;
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path.string();
 }
 
@@ -61,8 +62,10 @@ struct Stream {
         std::vector<bool> flags(140);
         for (size_t i = 0; i < flags.size(); ++i) flags[i] = i % 7 < 3;
         encoder.EncodePartial(pb.View(), flags, flags, partial);
-        payloads.push_back(unitsim::MakeLiveVideoPayload(4, unitsim::MakeHeaderFields(true, w, h, 60), key));
-        payloads.push_back(unitsim::MakeLiveVideoPayload(4, unitsim::MakeHeaderFields(false, w, h, 60), partial));
+        payloads.push_back(
+            unitsim::MakeLiveVideoPayload(4, unitsim::MakeHeaderFields(true, w, h, 60), key));
+        payloads.push_back(
+            unitsim::MakeLiveVideoPayload(4, unitsim::MakeHeaderFields(false, w, h, 60), partial));
     }
 };
 
@@ -121,7 +124,8 @@ TEST(CliDecode, DamagedPayloadsNeverCrash) {
     for (size_t i = 0; i < damaged.size(); ++i) {
         const std::string name = WriteFile("damaged" + std::to_string(i) + ".bin", damaged[i]);
         files += " " + name;
-        const int status = RunDecode("--width 214 --height 160 " + name + " -o " + (kDir / "d.ppm").string());
+        const int status =
+            RunDecode("--width 214 --height 160 " + name + " -o " + (kDir / "d.ppm").string());
         EXPECT_TRUE(status == 0 || status == 1) << "payload " << i << " status " << status;
     }
     EXPECT_EQ(RunDecode(files + " -o " + (kDir / "damaged.ppm").string()), 0);

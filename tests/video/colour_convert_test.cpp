@@ -93,8 +93,9 @@ TEST(ColourConvert, TurnedLayoutAndMask) {
             for (int py = 0; py < 2; ++py) {
                 const uint8_t g = y[py * 4 + px];
                 const uint16_t expected =
-                    mask[py * 4 + px] ? static_cast<uint16_t>((g & 0xF8) << 8 | (g & 0xFC) << 3 | g >> 3)
-                                      : 0x1234;
+                    mask[py * 4 + px]
+                        ? static_cast<uint16_t>((g & 0xF8) << 8 | (g & 0xFC) << 3 | g >> 3)
+                        : 0x1234;
                 EXPECT_EQ(screen[3 - px][py], expected) << "pixel " << px << "," << py;
             }
         }

@@ -31,8 +31,8 @@ struct Size {
         for (int x = 0; x < width; ++x) {
             if (a[y * strideA + x] != b[y * strideB + x]) {
                 return ::testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): "
-                       << int(a[y * strideA + x]) << " vs " << int(b[y * strideB + x]);
+                       << "first difference at (" << x << ", " << y
+                       << "): " << int(a[y * strideA + x]) << " vs " << int(b[y * strideB + x]);
             }
         }
     }
@@ -43,43 +43,43 @@ TEST(FrameDecoder, KeyPicturesEqualLibjpegTurbo) {
     test::UseLibjpegCPath();
     const Size sizes[] = {{214, 160}, {320, 240}};
     const PictureKind kinds[] = {PictureKind::Scene, PictureKind::Camera, PictureKind::Noise,
-                                PictureKind::HardEdges};
+                                 PictureKind::HardEdges};
     const int qualities[] = {1, 5, 20, 50, 70, 85, 95, 100};
     FrameDecoder decoder;
-    for (bool vector : {true, false}) {
-    SetVectorPaths(vector);
-    for (Size size : sizes) {
-        for (PictureKind kind : kinds) {
-            const auto rgb = test::MakePicture(kind, size.width, size.height);
-            for (int quality : qualities) {
-                SCOPED_TRACE(::testing::Message()
-                             << (vector ? "SSE2 " : "plain ") << size.width << "x" << size.height
-                             << " kind " << int(kind) << " quality " << quality);
-                const auto jpeg = test::EncodeJpeg(rgb, size.width, size.height, quality);
-                const auto scan = test::ScanData(jpeg);
-                ASSERT_TRUE(decoder.Configure(size.width, size.height, quality));
-                decoder.Decode(true, quality, FrameDecoder::kMode, scan.data(), scan.size());
+    for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+        SetVectorLevel(static_cast<VectorLevel>(level));
+        for (Size size : sizes) {
+            for (PictureKind kind : kinds) {
+                const auto rgb = test::MakePicture(kind, size.width, size.height);
+                for (int quality : qualities) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "vector level " << level << " " << size.width << "x"
+                                 << size.height << " kind " << int(kind) << " quality " << quality);
+                    const auto jpeg = test::EncodeJpeg(rgb, size.width, size.height, quality);
+                    const auto scan = test::ScanData(jpeg);
+                    ASSERT_TRUE(decoder.Configure(size.width, size.height, quality));
+                    decoder.Decode(true, quality, FrameDecoder::kMode, scan.data(), scan.size());
 
-                const auto raw = test::DecodeRawPlanes(jpeg);
-                const int cw = (size.width + 1) / 2, ch = (size.height + 1) / 2;
-                EXPECT_TRUE(SameArea(decoder.Y(), decoder.LumaStride(), raw.y.data(),
-                                     raw.lumaStride, size.width, size.height));
-                EXPECT_TRUE(SameArea(decoder.Cb(), decoder.ChromaStride(), raw.cb.data(),
-                                     raw.chromaStride, cw, ch));
-                EXPECT_TRUE(SameArea(decoder.Cr(), decoder.ChromaStride(), raw.cr.data(),
-                                     raw.chromaStride, cw, ch));
+                    const auto raw = test::DecodeRawPlanes(jpeg);
+                    const int cw = (size.width + 1) / 2, ch = (size.height + 1) / 2;
+                    EXPECT_TRUE(SameArea(decoder.Y(), decoder.LumaStride(), raw.y.data(),
+                                         raw.lumaStride, size.width, size.height));
+                    EXPECT_TRUE(SameArea(decoder.Cb(), decoder.ChromaStride(), raw.cb.data(),
+                                         raw.chromaStride, cw, ch));
+                    EXPECT_TRUE(SameArea(decoder.Cr(), decoder.ChromaStride(), raw.cr.data(),
+                                         raw.chromaStride, cw, ch));
 
-                std::vector<uint8_t> bgr(static_cast<size_t>(size.width) * size.height * 3);
-                ConvertToBgr24(MakeConvertJob(decoder, size.width, size.height, bgr.data(),
-                                              size.width * 3));
-                const auto expected = test::DecodeBgr(jpeg);
-                EXPECT_TRUE(SameArea(bgr.data(), size.width * 3, expected.data(), size.width * 3,
-                                     size.width * 3, size.height));
+                    std::vector<uint8_t> bgr(static_cast<size_t>(size.width) * size.height * 3);
+                    ConvertToBgr24(MakeConvertJob(decoder, size.width, size.height, bgr.data(),
+                                                  size.width * 3));
+                    const auto expected = test::DecodeBgr(jpeg);
+                    EXPECT_TRUE(SameArea(bgr.data(), size.width * 3, expected.data(),
+                                         size.width * 3, size.width * 3, size.height));
+                }
             }
         }
     }
-    }
-    SetVectorPaths(true);
+    SetVectorLevel(BestVectorLevel());
 }
 
 TEST(FrameDecoder, QualityScalesTheBaseTables) {
@@ -145,18 +145,42 @@ TEST(FrameDecoder, PartialPicturesReplaceOnlyCodedMacroblocks) {
         std::vector<bool> (*chroma)(size_t m);
     };
     const Case cases[] = {
-        {"nothing coded", {214, 160},
+        {"nothing coded",
+         {214, 160},
          [](size_t m) { return std::vector<bool>(m, false); },
-         [](size_t m) { return std::vector<bool>(m, false); }},
-        {"everything coded (runs over 255)", {320, 240},
+         [](size_t m) {
+             return std::vector<bool>(m, false);
+         }},
+        {"everything coded (runs over 255)",
+         {320, 240},
          [](size_t m) { return std::vector<bool>(m, true); },
-         [](size_t m) { return std::vector<bool>(m, true); }},
-        {"luma and chroma differ", {214, 160},
-         [](size_t m) { std::vector<bool> f(m); for (size_t i = 0; i < m; ++i) f[i] = i % 3 == 0; return f; },
-         [](size_t m) { std::vector<bool> f(m); for (size_t i = 0; i < m; ++i) f[i] = i % 5 < 2; return f; }},
-        {"a block of macroblocks", {320, 240},
-         [](size_t m) { std::vector<bool> f(m); for (size_t i = 0; i < m; ++i) f[i] = (i % 20) >= 5 && (i % 20) < 12 && i / 20 > 4; return f; },
-         [](size_t m) { std::vector<bool> f(m); for (size_t i = 0; i < m; ++i) f[i] = i < 255 || i == m - 1; return f; }},
+         [](size_t m) {
+             return std::vector<bool>(m, true);
+         }},
+        {"luma and chroma differ",
+         {214, 160},
+         [](size_t m) {
+             std::vector<bool> f(m);
+             for (size_t i = 0; i < m; ++i) f[i] = i % 3 == 0;
+             return f;
+         },
+         [](size_t m) {
+             std::vector<bool> f(m);
+             for (size_t i = 0; i < m; ++i) f[i] = i % 5 < 2;
+             return f;
+         }},
+        {"a block of macroblocks",
+         {320, 240},
+         [](size_t m) {
+             std::vector<bool> f(m);
+             for (size_t i = 0; i < m; ++i) f[i] = (i % 20) >= 5 && (i % 20) < 12 && i / 20 > 4;
+             return f;
+         },
+         [](size_t m) {
+             std::vector<bool> f(m);
+             for (size_t i = 0; i < m; ++i) f[i] = i < 255 || i == m - 1;
+             return f;
+         }},
     };
     const int quality = 70;
     for (const Case& c : cases) {
@@ -209,7 +233,8 @@ TEST(FrameDecoder, DamagedDataStaysInBounds) {
     // rows keep the planes' earlier samples (zero after Configure).
     FrameDecoder decoder;
     decoder.Configure(320, 240, 70);
-    const std::vector<uint8_t> cut(key.begin(), key.begin() + static_cast<ptrdiff_t>(key.size() / 2));
+    const std::vector<uint8_t> cut(key.begin(),
+                                   key.begin() + static_cast<ptrdiff_t>(key.size() / 2));
     decoder.Decode(true, 70, FrameDecoder::kMode, cut.data(), cut.size());
     EXPECT_EQ(0, std::memcmp(decoder.Y(), full.decoder.Y(), 320 * 16));
     EXPECT_EQ(0, decoder.Y()[320 * 239 + 319]);

@@ -36,7 +36,7 @@ std::vector<uint8_t> Padded(std::vector<uint8_t> bytes, size_t size) {
 TEST(FrameHeader, TableOfCases) {
     struct Case {
         const char* name;
-        std::string hex;     // the header's first bytes; zeros follow up to `available`
+        std::string hex;  // the header's first bytes; zeros follow up to `available`
         size_t available;
         uint32_t totalSize;
         uint32_t versionWord;
@@ -52,8 +52,9 @@ TEST(FrameHeader, TableOfCases) {
         {"magic with version 2 wins over the version word; bytes 5-8 are also W11, channel, W17",
          "00000000 00 43 52 56 4E 02", 14, 0, 0x2010, true, 14, 0x56 & 0x7F, false, 0, 0},
         {"version 2, byte 7 = FF: channel 255, extended, 22 bytes",
-         "00000000 00 0000 FF 0000 0000 0000 00000000" "D6800246", 22, 0, 0x2000, true, 22, 255,
-         true, g214, 0},
+         "00000000 00 0000 FF 0000 0000 0000 00000000"
+         "D6800246",
+         22, 0, 0x2000, true, 22, 255, true, g214, 0},
         {"version 3, byte 14 = 7F: channel 255, plain, 25 bytes",
          "00000000 00 00000000 00 00000000 7F", 25, 0, 0x2010, true, 25, 255, false, 0, 0},
         {"version 1, byte 18 = 01, byte 19 = 70: 640 x 496 at 70, extended",
@@ -62,12 +63,12 @@ TEST(FrameHeader, TableOfCases) {
         {"version 1, byte 18 = 00: same geometry, not extended",
          "00000000 00 0000 0000 0000 00000000 03 0000 00 46", 20, 0, 0x1000, true, 20, 3, false,
          640 | 496 << 10 | 70u << 24, 0},
-        {"S = 0, F = 5 gives L31 = 1", "00000000 00 0000 05 0000 0000 0500", 14, 0, 0, true, 14,
-         5, false, 0, 1},
-        {"S = 0, F = 0 gives L31 = 0", "00000000 00 0000 05 0000 0000 0000", 14, 0, 0, true, 14,
-         5, false, 0, 0},
-        {"S = 1000, F = 5 gives 995", "00000000 00 0000 05 0000 0000 0500", 14, 1000, 0, true,
-         14, 5, false, 0, 995},
+        {"S = 0, F = 5 gives L31 = 1", "00000000 00 0000 05 0000 0000 0500", 14, 0, 0, true, 14, 5,
+         false, 0, 1},
+        {"S = 0, F = 0 gives L31 = 0", "00000000 00 0000 05 0000 0000 0000", 14, 0, 0, true, 14, 5,
+         false, 0, 0},
+        {"S = 1000, F = 5 gives 995", "00000000 00 0000 05 0000 0000 0500", 14, 1000, 0, true, 14,
+         5, false, 0, 995},
         {"an unknown version word selects version 6 (plain: picture at 21)",
          "00000000 00 00000000 00 00 00000000 09 00", 31, 0, 0x1234, true, 21, 9, false, 0, 0},
         {"version 4 with the magic: whole flags byte, 32-bit subtrahend",
@@ -80,16 +81,16 @@ TEST(FrameHeader, TableOfCases) {
         {"version 6 extended: picture at 29",
          "00000000 00 43 52 56 4E 06 00 00000000 02 01 00000000 00000000 D6800246", 39, 0, 0x2010,
          true, 29, 2, true, g214, 0},
-        {"magic with version 7: not converted", "00000000 00 43 52 56 4E 07", 39, 0, 0x2010,
-         false, 0, 0, false, 0, 0},
-        {"magic with version 0: not converted", "00000000 00 43 52 56 4E 00", 39, 0, 0x2010,
-         false, 0, 0, false, 0, 0},
+        {"magic with version 7: not converted", "00000000 00 43 52 56 4E 07", 39, 0, 0x2010, false,
+         0, 0, false, 0, 0},
+        {"magic with version 0: not converted", "00000000 00 43 52 56 4E 00", 39, 0, 0x2010, false,
+         0, 0, false, 0, 0},
         {"version 3 extended form longer than the payload: not converted",
          "00000000 00 00000000 00 00000000 80", 32, 0, 0x2010, false, 0, 0, false, 0, 0},
         {"version 6 extended needs all 39 bytes though the picture starts at 29",
          "00000000 00 43 52 56 4E 06 00 00000000 02 01", 38, 0, 0x2010, false, 0, 0, false, 0, 0},
-        {"too short to hold the extended flag", "00000000 00", 5, 0, 0x2010, false, 0, 0, false,
-         0, 0},
+        {"too short to hold the extended flag", "00000000 00", 5, 0, 0x2010, false, 0, 0, false, 0,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +137,9 @@ TEST(FrameHeader, AllSixLayoutsRoundTrip) {
             for (size_t i : {0, 1, 2, 3, 17, 18}) fields.bytes[i] = static_cast<uint8_t>(i + 0x10);
             const auto bytes = unitsim::WriteFrameHeader(version, fields);
             // Versions 1 and 2 carry no magic: the frame path's version word cannot select them.
-            const uint32_t word = version == 1 ? kVersionWord1 : version == 2 ? kVersionWord2
-                                                                             : kVersionWord3;
+            const uint32_t word = version == 1   ? kVersionWord1
+                                  : version == 2 ? kVersionWord2
+                                                 : kVersionWord3;
             FrameHeader record = FrameHeader::Defaults();
             uint32_t length = 0;
             ASSERT_TRUE(NormalizeFrameHeader(bytes.data(), bytes.size(), record, 0, &length, word));

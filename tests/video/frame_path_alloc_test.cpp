@@ -21,11 +21,21 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace tarn::video {
 namespace {
@@ -51,7 +61,8 @@ TEST(FramePathAllocations, NoneInSteadyState) {
     std::vector<bool> some(m);
     for (size_t i = 0; i < m; ++i) some[i] = i % 4 == 1;
     encoder.EncodePartial(picture.View(), some, some, partial);
-    const auto keyPayload = unitsim::MakeLiveVideoPayload(5, unitsim::MakeHeaderFields(true, w, h, 70), key);
+    const auto keyPayload =
+        unitsim::MakeLiveVideoPayload(5, unitsim::MakeHeaderFields(true, w, h, 70), key);
     const auto partialPayload =
         unitsim::MakeLiveVideoPayload(5, unitsim::MakeHeaderFields(false, w, h, 70), partial);
 

@@ -18,8 +18,8 @@ struct Recorder : FrameAcknowledger, PicturePresenter {
     std::vector<std::string> events;
     void AcknowledgeFrame() override { events.push_back("ack"); }
     void PresentPicture(const FrameDecoder& decoder, int width, int height) override {
-        events.push_back("present " + std::to_string(width) + "x" + std::to_string(height) +
-                         " q" + std::to_string(decoder.Quality()));
+        events.push_back("present " + std::to_string(width) + "x" + std::to_string(height) + " q" +
+                         std::to_string(decoder.Quality()));
     }
 };
 
@@ -77,7 +77,7 @@ TEST_F(FramePathTest, DropsAndAcknowledges) {
     EXPECT_EQ(Send(Frame(true, 214, 160, 70)), 1);
     EXPECT_EQ(Send(Frame(false, 214, 160, 70)), 1);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"ack", "present 214x160 q70", "ack",
-                                                          "present 214x160 q70"}));
+                                                         "present 214x160 q70"}));
 
     // Closing: ignored entirely.
     recorder.events.clear();

@@ -19,7 +19,9 @@ void ErrorExit(j_common_ptr cinfo) {
 
 }  // namespace
 
-void UseLibjpegCPath() { setenv("JSIMD_FORCENONE", "1", 1); }
+void UseLibjpegCPath() {
+    setenv("JSIMD_FORCENONE", "1", 1);
+}
 
 std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height,
                                 int quality) {

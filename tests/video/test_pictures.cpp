@@ -20,9 +20,8 @@ struct Random {
 std::vector<uint8_t> MakePicture(PictureKind kind, int width, int height, uint32_t seed) {
     std::vector<uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     Random rnd{seed};
-    static const uint8_t kBars[7][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255},
-                                        {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
-                                        {0, 0, 255}};
+    static const uint8_t kBars[7][3] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                                        {255, 0, 255},   {255, 0, 0},   {0, 0, 255}};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];

@@ -8,10 +8,10 @@
 namespace tarn::video::test {
 
 enum class PictureKind {
-    Scene,       // gradient background, colour bars, disc, checkerboard and a noise patch
-    Noise,       // independent random RGB samples
-    HardEdges,   // black-and-white stripes and checkers, one-pixel lines
-    Camera,      // the scene with sensor-like noise of a few levels over all of it
+    Scene,      // gradient background, colour bars, disc, checkerboard and a noise patch
+    Noise,      // independent random RGB samples
+    HardEdges,  // black-and-white stripes and checkers, one-pixel lines
+    Camera,     // the scene with sensor-like noise of a few levels over all of it
 };
 
 // width x height RGB pixels (3 bytes, red first), the same for the same arguments.

@@ -32,8 +32,8 @@ public:
         width_ = width;
         height_ = height;
         pixels_.assign(static_cast<size_t>(width + 1) * (height + 1) * 3, 0);
-        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, pixels_.data(),
-                                                    (width + 1) * 3));
+        video::ConvertToBgr24(
+            video::MakeConvertJob(decoder, width, height, pixels_.data(), (width + 1) * 3));
     }
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
     bool Write(const std::string& path, std::string& error) const {

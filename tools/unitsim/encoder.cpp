@@ -34,10 +34,22 @@ struct HuffmanCodes {
     }
 };
 
-const HuffmanCodes& LumaDc() { static const HuffmanCodes c(video::kLuminanceDcSpec); return c; }
-const HuffmanCodes& ChromaDc() { static const HuffmanCodes c(video::kChrominanceDcSpec); return c; }
-const HuffmanCodes& LumaAc() { static const HuffmanCodes c(video::kLuminanceAcSpec); return c; }
-const HuffmanCodes& ChromaAc() { static const HuffmanCodes c(video::kChrominanceAcSpec); return c; }
+const HuffmanCodes& LumaDc() {
+    static const HuffmanCodes c(video::kLuminanceDcSpec);
+    return c;
+}
+const HuffmanCodes& ChromaDc() {
+    static const HuffmanCodes c(video::kChrominanceDcSpec);
+    return c;
+}
+const HuffmanCodes& LumaAc() {
+    static const HuffmanCodes c(video::kLuminanceAcSpec);
+    return c;
+}
+const HuffmanCodes& ChromaAc() {
+    static const HuffmanCodes c(video::kChrominanceAcSpec);
+    return c;
+}
 
 class BitWriter {
 public:
@@ -168,7 +180,9 @@ void PutMagic(std::vector<uint8_t>& out, int version) {
 }
 
 // Generations 1 to 3 keep the channel in 7 bits: 255 (none) goes out as 127.
-uint8_t SevenBitChannel(uint8_t channel) { return channel == 255 ? 127 : channel & 0x7F; }
+uint8_t SevenBitChannel(uint8_t channel) {
+    return channel == 255 ? 127 : channel & 0x7F;
+}
 
 }  // namespace
 

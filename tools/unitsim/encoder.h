@@ -59,7 +59,7 @@ private:
                            const std::vector<bool>* chromaCoded, std::vector<uint8_t>& out) const;
 
     int quality_;
-    uint8_t lumaQuant_[64];    // natural order
+    uint8_t lumaQuant_[64];  // natural order
     uint8_t chromaQuant_[64];
 };
 
