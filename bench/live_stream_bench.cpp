@@ -33,6 +33,7 @@ using namespace tarn;
 
 constexpr int kQuality = 70;
 constexpr int kFrames = 30;  // one second of the built-in scene at 30 frames a second
+constexpr uint64_t kBatch = 50;  // frames per iteration of the stream benchmark
 
 uint32_t StampNow() {
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -77,7 +78,9 @@ public:
         std::lock_guard lock(mutex_);
         ++pictures_;
         latencyUs_ += latency;
-        changed_.notify_one();
+        // The waiting thread is woken only when its batch is complete: a wake-up per frame would
+        // cost the receive thread processor time the viewer does not spend.
+        if (pictures_ >= target_) changed_.notify_one();
     }
     void OnCameraStatus(const uint8_t*, int32_t) override {}
     void OnCameraControlEvent(const uint8_t*, int32_t) override {}
@@ -97,6 +100,7 @@ public:
     // Waits for picture number `n`; false when the connection was lost or 5 s passed.
     bool WaitFor(uint64_t n) {
         std::unique_lock lock(mutex_);
+        target_ = n;
         return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return pictures_ >= n || lost_; }) &&
                !lost_;
     }
@@ -114,6 +118,7 @@ private:
     std::condition_variable changed_;
     uint64_t pictures_ = 0;
     uint64_t latencyUs_ = 0;
+    uint64_t target_ = 0;
     bool lost_ = false;
 };
 
@@ -169,7 +174,8 @@ void LoopbackStream(benchmark::State& state) {
     viewer.Totals(startPictures, startLatency);
     uint64_t next = startPictures;
     for (auto _ : state) {
-        if (!viewer.WaitFor(++next)) {
+        next += kBatch;
+        if (!viewer.WaitFor(next)) {
             state.SkipWithError("the stream stopped");
             break;
         }
@@ -180,7 +186,7 @@ void LoopbackStream(benchmark::State& state) {
     viewer.Path().SetClosing(true);
     live.Close();
     unit.Stop();
-    state.SetItemsProcessed(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kBatch);
     const uint64_t counted = pictures - startPictures;
     state.counters["latency_us"] =
         counted == 0 ? 0.0 : static_cast<double>(latency - startLatency) / static_cast<double>(counted);
@@ -199,8 +205,10 @@ public:
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
                 const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-                times[key] = run.GetAdjustedRealTime();
-                cpuTimes[key] = run.GetAdjustedCPUTime();
+                // Per frame: the stream's iterations are batches of frames.
+                const double frames = run.run_name.function_name == "LoopbackStream" ? kBatch : 1;
+                times[key] = run.GetAdjustedRealTime() / frames;
+                cpuTimes[key] = run.GetAdjustedCPUTime() / frames;
                 const auto it = run.counters.find("latency_us");
                 if (it != run.counters.end()) latency[key] = it->second;
             }
