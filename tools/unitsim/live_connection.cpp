@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "net/xml_doc.h"
