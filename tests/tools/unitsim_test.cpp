@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -145,6 +146,36 @@ TEST(UnitSim, FullViewSizeAndPartialPicturesDecodeToTheRightPicture) {
     const CliResult r = Snapshot(sim, "--size 320x240 --frames 25", file);
     EXPECT_EQ(r.status, 0) << r.out;
     ExpectQuadrants(file, 320, 240);
+}
+
+TEST(UnitSim, PicturesFromAFolderOfPpmFilesAndUnusableSourcesRefused) {
+    const std::string folder = Output("source_folder");
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(QuadrantSource(), folder + "/a.ppm");
+    std::ofstream(folder + "/notes.txt") << "not a picture";  // only .ppm files are read
+    {
+        UnitSimProcess sim({"--fps", "200", "--source", folder});
+        ASSERT_TRUE(sim.Started());
+        const std::string file = Output("folder.ppm");
+        const CliResult r = Snapshot(sim, "--frames 2", file);
+        EXPECT_EQ(r.status, 0) << r.out;
+        ExpectQuadrants(file, 214, 160);
+    }
+    const std::string text = folder + "/notes.txt";
+    const struct {
+        std::string source, error;
+    } bad[] = {
+        {folder + "/missing", "tarn-unitsim: cannot find " + folder + "/missing\n"},
+        {text, "tarn-unitsim: " + text + " is not a binary PPM with samples up to 255\n"},
+        {Output("empty_folder"), "tarn-unitsim: no .ppm file in " + Output("empty_folder") + "\n"},
+    };
+    std::filesystem::create_directories(Output("empty_folder"));
+    for (const auto& b : bad) {
+        const CliResult r = RunProgram(TARN_UNITSIM, "--data-port 0 --live-port 0 --source " + b.source);
+        EXPECT_EQ(r.status, 1) << b.source;
+        EXPECT_EQ(r.out, b.error);
+    }
 }
 
 std::string AddRequest(int camera) {
