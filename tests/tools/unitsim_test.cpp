@@ -192,16 +192,28 @@ video::FrameHeaderScratch HeaderOf(const std::string& frame) {
     return s;
 }
 
-TEST(UnitSim, KeyPicturesEveryGopWithSmallerPartialPicturesBetween) {
+TEST(UnitSim, EachFrameWaitsForItsAcknowledgementKeyPicturesEveryGopPartialOnesBetween) {
     UnitSimProcess sim({"--fps", "200", "--gop", "4", "--header-version", "5"});
     ASSERT_TRUE(sim.Started());
     RawViewer viewer(sim.LivePort());
     ASSERT_TRUE(viewer.Connected());
     ASSERT_TRUE(viewer.Send(AddRequest(0)));
+    // The unit waits for each frame's acknowledgement before it sends the next.
     std::string frame;
+    ASSERT_TRUE(viewer.Next(frame));
+    ASSERT_EQ(frame.rfind("<CamInfo>", 0), 0u) << frame;
+    ASSERT_TRUE(viewer.Next(frame));
+    ASSERT_EQ(frame.rfind("<LiveVideo>", 0), 0u);
+    const std::string first = frame;
+    EXPECT_FALSE(viewer.Next(frame, 300));
+    ASSERT_TRUE(viewer.Send("</Ack>"));
     size_t keySize = 0;
     for (int i = 0; i < 9; ++i) {
-        ASSERT_TRUE(viewer.NextWith("<LiveVideo>", frame)) << i;
+        if (i == 0) {
+            frame = first;
+        } else {
+            ASSERT_TRUE(viewer.NextWith("<LiveVideo>", frame)) << i;
+        }
         const auto h = HeaderOf(frame);
         EXPECT_EQ(h.extended != 0, i % 4 == 0) << i;
         if (i == 0) {
@@ -228,7 +240,10 @@ TEST(UnitSim, CameraSwitchStartsTheOtherCameraWithAKeyPictureAndItsStatus) {
     EXPECT_EQ(HeaderOf(message).channel, 0);
 
     ASSERT_TRUE(viewer.Send("<LiveReq><Command>Rem</Command><Camera>0</Camera></LiveReq>"));
-    ASSERT_TRUE(viewer.Send(AddRequest(1)));
+    // Asked for 120 lines, the unit sends 128.
+    std::string add = AddRequest(1);
+    add.replace(add.find("<Height>160"), 11, "<Height>120");
+    ASSERT_TRUE(viewer.Send(add));
     ASSERT_TRUE(viewer.NextWith("<CamInfo>", message));
     EXPECT_NE(message.find("<Camera>1</Camera>"), std::string::npos) << message;
     EXPECT_NE(message.find("<Type>"), std::string::npos) << message;
@@ -236,6 +251,7 @@ TEST(UnitSim, CameraSwitchStartsTheOtherCameraWithAKeyPictureAndItsStatus) {
     const auto h = HeaderOf(message);
     EXPECT_EQ(h.channel, 1);
     EXPECT_TRUE(h.extended);
+    EXPECT_EQ(h.height, 128);
 
     // After Rem nothing more comes.
     ASSERT_TRUE(viewer.Send("<LiveReq><Command>Rem</Command><Camera>1</Camera></LiveReq>"));
