@@ -82,3 +82,9 @@ function(tarn_bench name)
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     tarn_warnings(${name})
 endfunction()
+
+# In fuzz builds every library is instrumented for coverage, so that libFuzzer sees the code it
+# drives (the fuzz targets themselves link libFuzzer with -fsanitize=fuzzer).
+if(TARN_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -1,0 +1,101 @@
+// Entry checks shared by the dialogs and the command-line client.
+#include "settings/entry_checks.h"
+
+#include <cstdint>
+
+#include "platform/codepage.h"
+
+namespace tarn::settings {
+namespace {
+
+EntryCheck Refuse(EntryField field, std::u16string_view message, std::u16string_view caption) {
+    return EntryCheck{field, std::u16string(message), std::u16string(caption)};
+}
+
+bool Has(std::u16string_view text, char16_t c) { return text.find(c) != std::u16string_view::npos; }
+
+// A "<" would start a tag when the file is read again; a zero byte ends the file's text there.
+bool BreaksFile(std::u16string_view text) { return Has(text, u'<') || Has(text, u'\0'); }
+
+bool FitsCodePage(std::u16string_view text) {
+    return platform::WidenAnsi(platform::NarrowAnsi(text)) == text;
+}
+
+constexpr std::u16string_view kError = u"Error";
+constexpr std::u16string_view kPasswordError = u"Password error";
+
+}  // namespace
+
+bool IsValidPortText(std::u16string_view text) {
+    uint32_t value = 0;
+    for (char16_t c : text) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + (c - u'0');
+        if (value > 65535) return false;
+    }
+    return true;
+}
+
+EntryCheck CheckUnitEntry(std::u16string_view name, std::u16string_view addr,
+                          std::u16string_view livePort, std::u16string_view dataPort) {
+    if (name.empty()) return Refuse(EntryField::Name, u"Enter a unit name", kError);
+    if (!IsValidPortText(livePort)) {
+        return Refuse(EntryField::LivePort, u"Invalid Live Port", kError);
+    }
+    if (!IsValidPortText(dataPort)) {
+        return Refuse(EntryField::DataPort, u"Invalid Data Port", kError);
+    }
+    if (BreaksFile(name)) {
+        return Refuse(EntryField::Name, u"A unit name cannot contain \"<\"", kError);
+    }
+    if (BreaksFile(addr)) {
+        return Refuse(EntryField::Address, u"An address cannot contain \"<\"", kError);
+    }
+    return {};
+}
+
+EntryCheck CheckSecurityEntry(int type, std::u16string_view user, std::u16string_view domain,
+                              std::u16string_view password) {
+    if (type == 1) {
+        if (password.size() > kMaxPinLength) {
+            return Refuse(EntryField::Pin, u"Passwords is limited to 9 characters", kPasswordError);
+        }
+        for (char16_t c : password) {
+            if (c < u'0' || c > u'9') {
+                return Refuse(EntryField::Pin, u"Passwords must be numeric", kPasswordError);
+            }
+        }
+        return {};
+    }
+    if (type == 2) {
+        if (BreaksFile(user)) {
+            return Refuse(EntryField::User, u"A username cannot contain \"<\"", kPasswordError);
+        }
+        if (BreaksFile(domain)) {
+            return Refuse(EntryField::Domain, u"A domain cannot contain \"<\"", kPasswordError);
+        }
+        if (password.size() > kMaxPasswordLength) {
+            return Refuse(EntryField::Password, u"Passwords are limited to 99 characters",
+                          kPasswordError);
+        }
+        if (Has(password, u'\0')) {
+            return Refuse(EntryField::Password, u"Passwords cannot contain a zero character",
+                          kPasswordError);
+        }
+        if (!FitsCodePage(user)) {
+            return Refuse(EntryField::User, u"The username has characters that cannot be stored",
+                          kPasswordError);
+        }
+        if (!FitsCodePage(domain)) {
+            return Refuse(EntryField::Domain, u"The domain has characters that cannot be stored",
+                          kPasswordError);
+        }
+        if (!FitsCodePage(password)) {
+            return Refuse(EntryField::Password,
+                          u"The password has characters that cannot be stored", kPasswordError);
+        }
+    }
+    return {};
+}
+
+}  // namespace tarn::settings

@@ -1,0 +1,97 @@
+// SettingsStore: the viewer's one owner of the settings file (its units and its security
+// setting). It loads the file when made, writes the whole file again after every change and once
+// more when destroyed, and gives the user interface UTF-16 records. The file is replaced
+// atomically, so a crash in the middle of a save never loses the units.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "settings/element_model.h"
+
+namespace tarn::settings {
+
+// The settings file of the device; platform::ResolvePath gives its place on this machine.
+inline constexpr std::u16string_view SettingsFilePath = u"\\Windows\\Tarncfg.xml";
+
+enum PasswordType : int32_t { NoPassword = 0, SimplePassword = 1, AdvancedPassword = 2 };
+
+struct UnitInfo {
+    std::u16string Name;
+    std::u16string Addr;
+    int32_t LivePort = 0;
+    int32_t DataPort = 0;
+};
+
+struct SecurityInfo {
+    int32_t Type = NoPassword;
+    std::u16string User;
+    std::u16string Domain;
+    std::u16string Password;  // in plain, in memory only
+    bool Remember = false;
+    std::u16string LastUser;
+    std::u16string LastDomain;
+};
+
+class SettingsStore {
+public:
+    // Loads the settings file of this machine (SettingsFilePath resolved).
+    SettingsStore();
+    // Loads the settings file at `filePath`.
+    explicit SettingsStore(std::string filePath);
+    // Saves the file (unless SetSaveOnDestruction(false)).
+    virtual ~SettingsStore();
+
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    int32_t UnitCount() const;
+    bool GetUnit(int32_t position, UnitInfo& unit) const;
+    bool GetUnitName(int32_t position, std::u16string& name) const;
+    // Port texts are converted as WideToLong does (0 without digits). Saves; true.
+    bool AddUnit(std::u16string_view name, std::u16string_view addr,
+                 std::u16string_view livePort, std::u16string_view dataPort);
+    bool ModifyUnit(int32_t position, std::u16string_view name, std::u16string_view addr,
+                    std::u16string_view livePort, std::u16string_view dataPort);
+    bool DeleteUnit(int32_t position);
+    // The first unit whose name equals `name` exactly.
+    bool FindUnitByName(std::u16string_view name, std::u16string& addr, int32_t& livePort,
+                        int32_t& dataPort) const;
+
+    // Always true. Without a Security element only Type (0) and Remember (false) are set.
+    bool GetSecurity(SecurityInfo& info) const;
+    // Stores all seven fields (the password protected) and saves; true.
+    bool SetSecurity(const SecurityInfo& info);
+    // The authentication text of the live requests, from the advanced password setting (empty
+    // domain, user and password for the other types).
+    bool GetAuthenticationText(std::u16string& text) const;
+
+    // Writes the file now; false when it could not be written (the old file is then whole).
+    bool Save();
+    // Whether the last save, by any operation, reached the file.
+    bool LastSaveSucceeded() const { return lastSaveOk_; }
+    // Read-only users (a listing) keep the file untouched at destruction.
+    void SetSaveOnDestruction(bool save) { saveOnDestruction_ = save; }
+    const std::string& FilePath() const { return filePath_; }
+    const ClientData& Root() const { return root_; }
+
+private:
+    Unit* UnitAt(int32_t position) const;
+
+    std::string filePath_;
+    ClientData root_;
+    bool saveOnDestruction_ = true;
+    bool lastSaveOk_ = true;
+};
+
+// Reads settings text into `root` as loading does: from the very start of the text, so the
+// root's own start tag is skipped whatever its name, up to the first ClientData end tag. False
+// when the text ended first; what was read stays in `root`.
+bool ReadSettingsText(std::u16string text, ClientData& root);
+
+// The bytes of the settings file for `root`: single-byte ANSI, one tag or element a line, each
+// line ended by CR LF.
+std::string SettingsFileBytes(const ClientData& root);
+
+}  // namespace tarn::settings
