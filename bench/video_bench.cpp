@@ -136,6 +136,7 @@ BENCHMARK(OurDecodeConvert)->Arg(214)->Arg(320);
 BENCHMARK(LibjpegTurboDecodeBgr)->Arg(214)->Arg(320);
 BENCHMARK(Bgr24)->Arg(214)->Arg(320);
 BENCHMARK(Rgb565Turned);
+BENCHMARK(AtLevel<Rgb565Turned, VectorLevel::Plain>)->Name("Rgb565TurnedPlain");
 BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Sse2>)
     ->Name("OurDecodeConvertSse2")
     ->Arg(214)

@@ -1,7 +1,8 @@
 // Fuzz target for the whole frame path: header reading, the acceptance rules, the decoder (key and
 // partial pictures, macroblock map) and both colour conversions. The stream is started as the
-// viewer starts it and, when the first byte asks for it, primed with a valid key picture; the rest
-// of the input is a sequence of payloads separated by "LVID".
+// viewer starts it and, when the first byte asks for it, primed with a valid key picture; the same
+// byte picks the decoder's vector path (best, SSE2, plain). The rest of the input is a sequence
+// of payloads separated by "LVID".
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "tools/unitsim/encoder.h"
 #include "video/colour_convert.h"
 #include "video/frame_path.h"
+#include "video/vector_paths.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static FramePath path(viewer, viewer);
     static const std::vector<uint8_t> keys[2] = {KeyPayload(214, 160), KeyPayload(320, 240)};
     if (size == 0) return 0;
+    static const VectorLevel kLevels[4] = {BestVectorLevel(), VectorLevel::Sse2,
+                                           VectorLevel::Plain, BestVectorLevel()};
+    SetVectorLevel(kLevels[(data[0] >> 2) & 3]);
     const int large = data[0] & 1;
     path.StartStream(0, 5001, large ? 320 : 214, large ? 240 : 160, 70, 100, 100);
     if (data[0] & 2) path.OnLiveVideo(keys[large].data(), keys[large].size());

@@ -305,22 +305,24 @@ void ConvertToBgr24(const ConvertJob& job) {
     }
 }
 
-void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int screenRows) {
+namespace {
+
+// Picture pixels [x0, x1) x [y0, y1) (x0, y0 even) one by one.
+void ConvertRgb565Region(const ConvertJob& job, uint8_t* origin, int xPitch, int yPitch, int x0,
+                         int x1, int y0, int y1) {
     const ColourTables& t = Tables();
     const uint8_t* limit = t.limit;
-    // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.
-    uint8_t* origin = job.output + static_cast<ptrdiff_t>(screenRows - 1) * yPitch;
-    for (int y = 0; y < job.height; y += 2) {
+    for (int y = y0; y < y1; y += 2) {
         const uint8_t* cbRow = job.cb + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
         const uint8_t* crRow = job.cr + static_cast<ptrdiff_t>(y / 2) * job.chromaStride;
-        for (int x = 0; x < job.width; x += 2) {
+        for (int x = x0; x < x1; x += 2) {
             const Chroma c = ChromaTerms(t, cbRow[x / 2], crRow[x / 2]);
             // The mask covers width x height pixels only: an odd size converts no extra pixel.
-            for (int dy = 0; dy < 2 && y + dy < job.height; ++dy) {
+            for (int dy = 0; dy < 2 && y + dy < y1; ++dy) {
                 const int py = y + dy;
                 const uint8_t* lumaRow = job.y + static_cast<ptrdiff_t>(py) * job.lumaStride;
                 const uint8_t* maskRow = job.mask + static_cast<ptrdiff_t>(py) * job.width;
-                for (int dx = 0; dx < 2 && x + dx < job.width; ++dx) {
+                for (int dx = 0; dx < 2 && x + dx < x1; ++dx) {
                     const int px = x + dx;
                     if (maskRow[px] == 0) continue;
                     const int luma = lumaRow[px];
@@ -334,6 +336,119 @@ void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int sc
             }
         }
     }
+}
+
+#if TARN_X86_VECTORS
+namespace sse2 {
+
+// 8 x 8 transpose of 16-bit values.
+inline void Transpose8x16(__m128i* v) {
+    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    v[0] = _mm_unpacklo_epi64(b0, b4);
+    v[1] = _mm_unpackhi_epi64(b0, b4);
+    v[2] = _mm_unpacklo_epi64(b1, b5);
+    v[3] = _mm_unpackhi_epi64(b1, b5);
+    v[4] = _mm_unpacklo_epi64(b2, b6);
+    v[5] = _mm_unpackhi_epi64(b2, b6);
+    v[6] = _mm_unpacklo_epi64(b3, b7);
+    v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+inline __m128i Load32(const uint8_t* p) {
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(v);
+}
+
+// Picture pixels [0, w8) x [0, h8) in tiles of 8 x 8 (w8, h8 multiples of 8) on a display whose
+// neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column is 8
+// consecutive screen pixels, so each is one masked 16-byte store after an 8 x 8 transpose.
+void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w8, int h8) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i center = _mm_set1_epi16(128);
+    const __m128i two = _mm_set1_epi16(2);
+    for (int y0 = 0; y0 < h8; y0 += 8) {
+        for (int x0 = 0; x0 < w8; x0 += 8) {
+            __m128i pixels[8], keep[8];
+            for (int r = 0; r < 8; r += 2) {
+                const ptrdiff_t chroma =
+                    static_cast<ptrdiff_t>((y0 + r) / 2) * job.chromaStride + x0 / 2;
+                const __m128i cb =
+                    _mm_sub_epi16(_mm_unpacklo_epi8(Load32(job.cb + chroma), zero), center);
+                const __m128i cr =
+                    _mm_sub_epi16(_mm_unpacklo_epi8(Load32(job.cr + chroma), zero), center);
+                __m128i rt = _mm_add_epi16(cr, MultiplyAdd(cr, two, Pair(26345, 16384), zero));
+                __m128i bt = _mm_add_epi16(_mm_add_epi16(cb, cb),
+                                           MultiplyAdd(cb, two, Pair(-14942, 16384), zero));
+                __m128i gt = _mm_sub_epi16(
+                    MultiplyAdd(cb, cr, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr);
+                rt = _mm_unpacklo_epi16(rt, rt);
+                gt = _mm_unpacklo_epi16(gt, gt);
+                bt = _mm_unpacklo_epi16(bt, bt);
+                for (int i = 0; i < 2; ++i) {
+                    const int py = y0 + r + i;
+                    const __m128i luma = _mm_unpacklo_epi8(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            job.y + static_cast<ptrdiff_t>(py) * job.lumaStride + x0)),
+                        zero);
+                    // Samples clamped to 0..255 by the saturating pack, then widened again.
+                    const __m128i red =
+                        _mm_unpacklo_epi8(_mm_packus_epi16(_mm_add_epi16(luma, rt), zero), zero);
+                    const __m128i green =
+                        _mm_unpacklo_epi8(_mm_packus_epi16(_mm_add_epi16(luma, gt), zero), zero);
+                    const __m128i blue =
+                        _mm_unpacklo_epi8(_mm_packus_epi16(_mm_add_epi16(luma, bt), zero), zero);
+                    pixels[r + i] = _mm_or_si128(
+                        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(red, _mm_set1_epi16(0xF8)), 8),
+                                     _mm_slli_epi16(_mm_and_si128(green, _mm_set1_epi16(0xFC)), 3)),
+                        _mm_srli_epi16(blue, 3));
+                    const __m128i mask = _mm_unpacklo_epi8(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                            job.mask + static_cast<ptrdiff_t>(py) * job.width + x0)),
+                        zero);
+                    keep[r + i] = _mm_cmpeq_epi16(mask, zero);
+                }
+            }
+            Transpose8x16(pixels);
+            Transpose8x16(keep);
+            for (int c = 0; c < 8; ++c) {
+                uint8_t* p = origin + static_cast<ptrdiff_t>(y0) * 2 -
+                             static_cast<ptrdiff_t>(x0 + c) * yPitch;
+                const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i v =
+                    _mm_or_si128(_mm_and_si128(keep[c], old), _mm_andnot_si128(keep[c], pixels[c]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+            }
+        }
+    }
+}
+
+}  // namespace sse2
+#endif
+
+}  // namespace
+
+void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int screenRows) {
+    // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.
+    uint8_t* origin = job.output + static_cast<ptrdiff_t>(screenRows - 1) * yPitch;
+#if TARN_X86_VECTORS
+    if (CurrentVectorLevel() != VectorLevel::Plain && xPitch == 2) {
+        const int w8 = job.width & ~7;
+        const int h8 = job.height & ~7;
+        sse2::ConvertRgb565Tiles(job, origin, yPitch, w8, h8);
+        ConvertRgb565Region(job, origin, xPitch, yPitch, w8, job.width, 0, job.height);
+        ConvertRgb565Region(job, origin, xPitch, yPitch, 0, w8, h8, job.height);
+        return;
+    }
+#endif
+    ConvertRgb565Region(job, origin, xPitch, yPitch, 0, job.width, 0, job.height);
 }
 
 }  // namespace tarn::video

@@ -76,14 +76,14 @@ int32_t Extend(uint32_t bits, int size) {
     return v < (1 << (size - 1)) ? v - (1 << size) + 1 : v;
 }
 
-void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
+void BuildHuffmanTable(const HuffmanDefinition& table, int lookBits, HuffmanTable& t) {
     t.lookBits = lookBits;
     // T.81 C.1 and C.2: code sizes and codes in symbol order.
     int sizes[257];
     uint32_t codes[257];
     int n = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int i = 0; i < spec.counts[len - 1]; ++i) sizes[n++] = len;
+        for (int i = 0; i < table.counts[len - 1]; ++i) sizes[n++] = len;
     }
     uint32_t code = 0;
     int size = sizes[0];
@@ -94,7 +94,7 @@ void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
     }
     int first = 0;
     for (int len = 1; len <= 16; ++len) {
-        const int count = spec.counts[len - 1];
+        const int count = table.counts[len - 1];
         if (count == 0) {
             t.maxCode[len] = -1;
             continue;
@@ -104,26 +104,26 @@ void BuildHuffmanTable(const HuffmanSpec& spec, int lookBits, HuffmanTable& t) {
         t.maxCode[len] = static_cast<int32_t>(codes[first - 1]);
     }
     t.maxCode[17] = 0xFFFFF;
-    std::copy(spec.values, spec.values + spec.valueCount, t.values);
+    std::copy(table.values, table.values + table.valueCount, t.values);
     for (int i = 0; i < n; ++i) {
         if (sizes[i] > lookBits) continue;
         const int spare = lookBits - sizes[i];
         const uint32_t base = codes[i] << spare;
         for (uint32_t j = 0; j < (1u << spare); ++j) {
             t.lookLength[base + j] = static_cast<uint8_t>(sizes[i]);
-            t.lookSymbol[base + j] = spec.values[i];
+            t.lookSymbol[base + j] = table.values[i];
         }
     }
 }
 
-void BuildFast(const HuffmanSpec& spec, bool ac, FastEntry* fast) {
+void BuildFast(const HuffmanDefinition& table, bool ac, FastEntry* fast) {
     for (int i = 0; i < (1 << kFastBits); ++i) fast[i] = {0, 0, 0};
     uint32_t code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len, code <<= 1) {
-        for (int i = 0; i < spec.counts[len - 1]; ++i, ++k, ++code) {
+        for (int i = 0; i < table.counts[len - 1]; ++i, ++k, ++code) {
             if (len > kFastBits) continue;
-            const int symbol = spec.values[k];
+            const int symbol = table.values[k];
             const int size = ac ? symbol & 15 : symbol;
             const int run = ac ? symbol >> 4 : 0;
             if (len + size > kFastBits) continue;
@@ -148,14 +148,14 @@ const SharedTables& Tables() {
     // Built once, on first use (the first decoder's construction), read-only afterwards.
     static const SharedTables* tables = [] {
         static SharedTables t;
-        BuildHuffmanTable(kLuminanceDcSpec, 5, t.lumaDc);
-        BuildHuffmanTable(kChrominanceDcSpec, 5, t.chromaDc);
-        BuildHuffmanTable(kLuminanceAcSpec, 11, t.lumaAc);
-        BuildHuffmanTable(kChrominanceAcSpec, 11, t.chromaAc);
-        BuildFast(kLuminanceDcSpec, false, t.lumaDcFast);
-        BuildFast(kChrominanceDcSpec, false, t.chromaDcFast);
-        BuildFast(kLuminanceAcSpec, true, t.lumaAcFast);
-        BuildFast(kChrominanceAcSpec, true, t.chromaAcFast);
+        BuildHuffmanTable(kLuminanceDcCodes, 5, t.lumaDc);
+        BuildHuffmanTable(kChrominanceDcCodes, 5, t.chromaDc);
+        BuildHuffmanTable(kLuminanceAcCodes, 11, t.lumaAc);
+        BuildHuffmanTable(kChrominanceAcCodes, 11, t.chromaAc);
+        BuildFast(kLuminanceDcCodes, false, t.lumaDcFast);
+        BuildFast(kChrominanceDcCodes, false, t.chromaDcFast);
+        BuildFast(kLuminanceAcCodes, true, t.lumaAcFast);
+        BuildFast(kChrominanceAcCodes, true, t.chromaAcFast);
         for (int i = 0; i < 1024; ++i) {
             const int v = i < 512 ? i : i - 1024;
             t.range[i] = static_cast<uint8_t>(std::clamp(v + 128, 0, 255));

@@ -38,13 +38,13 @@ constexpr uint8_t kChrominanceAcValues[162] = {
 
 }  // namespace
 
-const HuffmanSpec kLuminanceDcSpec = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+const HuffmanDefinition kLuminanceDcCodes = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                                       kDcValues, 12};
-const HuffmanSpec kChrominanceDcSpec = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+const HuffmanDefinition kChrominanceDcCodes = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
                                         kDcValues, 12};
-const HuffmanSpec kLuminanceAcSpec = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
+const HuffmanDefinition kLuminanceAcCodes = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
                                       kLuminanceAcValues, 162};
-const HuffmanSpec kChrominanceAcSpec = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
+const HuffmanDefinition kChrominanceAcCodes = {{0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
                                         kChrominanceAcValues, 162};
 
 const uint8_t kLuminanceQuant[64] = {

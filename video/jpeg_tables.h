@@ -11,16 +11,16 @@ namespace tarn::video {
 
 // One Huffman table as T.81 writes it: the number of codes of each length 1 to 16, then the
 // symbol values in code order.
-struct HuffmanSpec {
+struct HuffmanDefinition {
     uint8_t counts[16];
     const uint8_t* values;
     int valueCount;
 };
 
-extern const HuffmanSpec kLuminanceDcSpec;    // T.81 Table K.3
-extern const HuffmanSpec kChrominanceDcSpec;  // Table K.4
-extern const HuffmanSpec kLuminanceAcSpec;    // Table K.5
-extern const HuffmanSpec kChrominanceAcSpec;  // Table K.6
+extern const HuffmanDefinition kLuminanceDcCodes;    // T.81 Table K.3
+extern const HuffmanDefinition kChrominanceDcCodes;  // Table K.4
+extern const HuffmanDefinition kLuminanceAcCodes;    // Table K.5
+extern const HuffmanDefinition kChrominanceAcCodes;  // Table K.6
 
 // Quantisation tables K.1 (luminance) and K.2 (chrominance), natural (row-major) order.
 extern const uint8_t kLuminanceQuant[64];

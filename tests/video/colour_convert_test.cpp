@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "video/vector_paths.h"
+
 namespace tarn::video {
 namespace {
 
@@ -99,6 +101,53 @@ TEST(ColourConvert, TurnedLayoutAndMask) {
                 EXPECT_EQ(screen[3 - px][py], expected) << "pixel " << px << "," << py;
             }
         }
+    }
+}
+
+// The vector paths give the plain path's bytes: a decoded picture, a random mask, sizes that leave
+// tiles and 2 x 2 blocks over, and a screen whose untouched pixels must stay as they were.
+TEST(ColourConvert, VectorPathsEqualThePlainOne) {
+    struct Case {
+        int width, height;
+    };
+    for (Case c : {Case{320, 240}, Case{214, 160}, Case{37, 21}}) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        const int w16 = (c.width + 15) & ~15, h16 = (c.height + 15) & ~15;
+        std::vector<uint8_t> planes(static_cast<size_t>(w16) * h16 * 3 / 2);
+        uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<uint8_t>(seed >> 24);
+        };
+        for (auto& b : planes) b = next();
+        std::vector<uint8_t> mask(static_cast<size_t>(c.width) * c.height);
+        for (auto& m : mask) m = next() < 200 ? 1 : 0;
+        ConvertJob job;
+        job.width = c.width;
+        job.height = c.height;
+        job.lumaStride = w16;
+        job.chromaStride = w16 / 2;
+        job.y = planes.data();
+        job.cr = planes.data() + w16 * h16;
+        job.cb = job.cr + (w16 / 2) * (h16 / 2);
+        job.mask = mask.data();
+        const int rows = c.width + 3, columns = c.height + 5;  // screen larger than the picture
+        std::vector<uint8_t> bgr[3], screen[3];
+        for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+            SetVectorLevel(static_cast<VectorLevel>(level));
+            bgr[level].assign(static_cast<size_t>(c.width + 1) * (c.height + 1) * 3, 0x55);
+            job.output = bgr[level].data();
+            job.outputStride = (c.width + 1) * 3;
+            ConvertToBgr24(job);
+            screen[level].assign(static_cast<size_t>(rows) * columns * 2, 0xA5);
+            job.output = screen[level].data();
+            ConvertToRgb565Turned(job, 2, columns * 2, rows);
+            if (level > 0) {
+                EXPECT_EQ(bgr[level], bgr[0]) << "level " << level;
+                EXPECT_EQ(screen[level], screen[0]) << "level " << level;
+            }
+        }
+        SetVectorLevel(BestVectorLevel());
     }
 }
 

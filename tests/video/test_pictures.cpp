@@ -32,10 +32,24 @@ std::vector<uint8_t> MakePicture(PictureKind kind, int width, int height, uint32
                     p[2] = rnd.Next();
                     break;
                 case PictureKind::HardEdges: {
-                    const bool stripe = ((x / 3) & 1) != 0;
-                    const bool checker = (((x / 8) ^ (y / 8)) & 1) != 0;
-                    const bool line = x % 17 == 0 || y % 13 == 0;
-                    const bool white = y < height / 2 ? stripe ^ line : checker ^ line;
+                    // Top third: a white 4 x 4 corner in every black 8 x 8 block; middle: random
+                    // black and white 2 x 2 cells; bottom: stripes, checkers and 1-pixel lines.
+                    // The first two make libjpeg-turbo's 16-bit SIMD fast IDCT wrap, where its C
+                    // path (and ours) do not.
+                    bool white;
+                    if (y < height / 3) {
+                        white = (x & 7) < 4 && (y & 7) < 4;
+                    } else if (y < height * 2 / 3) {
+                        uint32_t h = (x / 2) * 73856093u ^ (y / 2) * 19349663u;
+                        h ^= h >> 13;
+                        h *= 0x5bd1e995u;
+                        white = ((h >> 15) & 1) != 0;
+                    } else {
+                        const bool stripe = ((x / 3) & 1) != 0;
+                        const bool checker = (((x / 8) ^ (y / 8)) & 1) != 0;
+                        const bool line = x % 17 == 0 || y % 13 == 0;
+                        white = (x < width / 2 ? stripe : checker) ^ line;
+                    }
                     p[0] = p[1] = p[2] = white ? 255 : 0;
                     break;
                 }

@@ -14,20 +14,20 @@ namespace tarn::unitsim {
 
 namespace {
 
-using video::HuffmanSpec;
+using video::HuffmanDefinition;
 
 // T.81 C.1/C.2: code and size of each symbol.
 struct HuffmanCodes {
     uint16_t code[256] = {};
     uint8_t size[256] = {};
 
-    explicit HuffmanCodes(const HuffmanSpec& spec) {
+    explicit HuffmanCodes(const HuffmanDefinition& table) {
         uint16_t next = 0;
         int k = 0;
         for (int len = 1; len <= 16; ++len) {
-            for (int i = 0; i < spec.counts[len - 1]; ++i, ++k) {
-                code[spec.values[k]] = next++;
-                size[spec.values[k]] = static_cast<uint8_t>(len);
+            for (int i = 0; i < table.counts[len - 1]; ++i, ++k) {
+                code[table.values[k]] = next++;
+                size[table.values[k]] = static_cast<uint8_t>(len);
             }
             next <<= 1;
         }
@@ -35,19 +35,19 @@ struct HuffmanCodes {
 };
 
 const HuffmanCodes& LumaDc() {
-    static const HuffmanCodes c(video::kLuminanceDcSpec);
+    static const HuffmanCodes c(video::kLuminanceDcCodes);
     return c;
 }
 const HuffmanCodes& ChromaDc() {
-    static const HuffmanCodes c(video::kChrominanceDcSpec);
+    static const HuffmanCodes c(video::kChrominanceDcCodes);
     return c;
 }
 const HuffmanCodes& LumaAc() {
-    static const HuffmanCodes c(video::kLuminanceAcSpec);
+    static const HuffmanCodes c(video::kLuminanceAcCodes);
     return c;
 }
 const HuffmanCodes& ChromaAc() {
-    static const HuffmanCodes c(video::kChrominanceAcSpec);
+    static const HuffmanCodes c(video::kChrominanceAcCodes);
     return c;
 }
 
