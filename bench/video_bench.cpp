@@ -148,16 +148,17 @@ BENCHMARK(AtLevel<OurDecodeConvert, VectorLevel::Plain>)
 BENCHMARK(AtLevel<Bgr24, VectorLevel::Sse2>)->Name("Bgr24Sse2")->Arg(214)->Arg(320);
 BENCHMARK(AtLevel<Bgr24, VectorLevel::Plain>)->Name("Bgr24Plain")->Arg(214)->Arg(320);
 
-// Keeps each run's time per iteration, for the ratios.
+// Keeps the least CPU time per iteration of each benchmark over its repetitions: on a machine
+// shared with other work the minimum is the figure least disturbed by it.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                times[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
-            }
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const double t = run.GetAdjustedCPUTime();
+            if (times.count(name) == 0 || t < times[name]) times[name] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -165,21 +166,36 @@ public:
 
 }  // namespace
 
+// By default each benchmark runs 10 times, the repetitions of all benchmarks interleaved in
+// random order, so that a passing load on the machine does not favour one side of a ratio.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitionsGiven |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    }
+    std::string repetitions = "--benchmark_repetitions=10";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     static const char* const kLevels[] = {"plain", "SSE2", "AVX2"};
-    std::printf("\nratio ours / libjpeg-turbo (SIMD on), quality %d, our best path %s:\n", kQuality,
-                kLevels[static_cast<int>(BestVectorLevel())]);
+    std::printf("\nratio ours / libjpeg-turbo (SIMD on), least CPU time of the repetitions, "
+                "quality %d, our best path %s:\n",
+                kQuality, kLevels[static_cast<int>(BestVectorLevel())]);
     for (const char* size : {"214", "320"}) {
         const double anchor = reporter.times["LibjpegTurboDecodeBgr/" + std::string(size)];
         if (anchor <= 0) continue;
-        for (const char* ours :
-             {"OurDecode", "OurDecodeConvert", "OurDecodeConvertSse2", "OurDecodeConvertPlain"}) {
+        for (const char* ours : {"OurDecode", "OurDecodeConvert", "OurDecodeConvertSse2",
+                                 "OurDecodeConvertPlain"}) {
             const auto it = reporter.times.find(std::string(ours) + "/" + size);
             if (it == reporter.times.end()) continue;
-            std::printf("  %-18s %s: %.2f\n", ours, size, it->second / anchor);
+            std::printf("  %-22s %s: %.2f\n", ours, size, it->second / anchor);
         }
     }
     return 0;
