@@ -16,6 +16,12 @@ namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+// The replacement operators below pair malloc with free; GCC, seeing library code inline a delete
+// of memory it believes came from the built-in operator new, warns of a mismatch that is not there.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size) {
     allocations.fetch_add(1);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
