@@ -1,11 +1,11 @@
 // tarnview-cli info against a unit played by a test peer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <thread>
 
 #include "tests/support/loopback_peer.h"
+#include "tests/support/run_program.h"
 
 namespace tarn::cli {
 namespace {
@@ -13,21 +13,8 @@ namespace {
 using test::Envelope;
 using test::LoopbackPeer;
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-// Runs the command line program; standard error joins standard output.
-Result RunCli(const std::string& arguments) {
-    const std::string command = std::string(TARNVIEW_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    return {pclose(pipe), out};
-}
+// Runs tarnview-cli; standard error joins standard output.
+test::CliResult RunCli(const std::string& arguments) { return test::RunProgram(TARNVIEW_CLI, arguments); }
 
 std::string Answer() {
     std::string a(108 + 3 * 32, '\0');
@@ -55,7 +42,7 @@ TEST(CliInfo, PrintsTheUnitAndSendsTheExactRequest) {
         peer.Write(Envelope(Answer(), false));
         peer.ReadUntilQuiet();
     });
-    const Result r = RunCli("info 127.0.0.1 --data-port " + std::to_string(peer.Port()));
+    const test::CliResult r = RunCli("info 127.0.0.1 --data-port " + std::to_string(peer.Port()));
     unit.join();
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.out,
@@ -70,7 +57,7 @@ TEST(CliInfo, FailuresSayWhatFailed) {
     LoopbackPeer closed;
     const uint16_t port = closed.Port();
     closed.StopListening();
-    Result r = RunCli("info 127.0.0.1 --data-port " + std::to_string(port));
+    test::CliResult r = RunCli("info 127.0.0.1 --data-port " + std::to_string(port));
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(r.out, "tarnview-cli: cannot connect to 127.0.0.1:" + std::to_string(port) +
                          ": error 10061: The attempt to connect was forcefully rejected.\n");
