@@ -163,6 +163,25 @@ int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1
     return x;
 }
 
+// Columns [x, width rounded up to even) of one row pair, fewer than 16, through the vector path
+// into a scratch block and copied out: the planes are padded to whole macroblocks, so the 16 luma
+// and 8 chroma samples read are there. False (nothing done) when the strides say they are not.
+bool ConvertBgr24Tail(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
+                      const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0, uint8_t* out1,
+                      int x) {
+    if (x + 16 > job.lumaStride || x / 2 + 8 > job.chromaStride) return false;
+    alignas(16) uint8_t block0[48];
+    alignas(16) uint8_t block1[48];
+    Terms t;
+    TARN_CHROMA_TERMS(cbRow, crRow, x, t);
+    TARN_CONVERT_ROW(y0 + x, block0, 0, t, Store48);
+    TARN_CONVERT_ROW(y1 + x, block1, 0, t, Store48);
+    const size_t bytes = static_cast<size_t>(((job.width + 1) & ~1) - x) * 3;
+    std::memcpy(out0 + 3 * x, block0, bytes);
+    std::memcpy(out1 + 3 * x, block1, bytes);
+    return true;
+}
+
 }  // namespace sse2
 
 // With AVX2 (and so SSSE3) the interleave of B, G and R into 48 bytes is nine byte shuffles.
@@ -286,6 +305,10 @@ void ConvertToBgr24(const ConvertJob& job) {
             x = avx2::ConvertBgr24Rows(job, y0, y1, cbRow, crRow, out0, out1);
         } else if (level == VectorLevel::Sse2) {
             x = sse2::ConvertBgr24Rows(job, y0, y1, cbRow, crRow, out0, out1);
+        }
+        if (level != VectorLevel::Plain && x < job.width &&
+            sse2::ConvertBgr24Tail(job, y0, y1, cbRow, crRow, out0, out1, x)) {
+            continue;
         }
 #else
         (void)level;
