@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/settings_store.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarn::settings {
 namespace {
@@ -25,13 +26,6 @@ struct Result {
 
 class SettingsCliTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarn-cli-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        config_ = (dir_ / "Tarncfg.xml").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Runs tarnview-cli with `args` and --config, `input` on standard input; stdout captured,
     // stderr dropped.
@@ -51,13 +45,11 @@ protected:
         fs::remove(inputFile);
         return result;
     }
-    std::string FileBytes() const {
-        std::ifstream in(config_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string FileBytes() const { return test::ReadFileBytes(config_); }
 
-    fs::path dir_;
-    std::string config_;
+    test::TempDir temp_{"tarn-cli"};
+    fs::path dir_ = temp_.Path();
+    std::string config_ = (dir_ / "Tarncfg.xml").string();
 };
 
 TEST_F(SettingsCliTest, UnitsAddListRemove) {

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "settings/base64_codec.h"
 #include "settings/credential_protector.h"
+#include "tests/support/temp_dir.h"
 
 namespace tarn::settings {
 namespace {
@@ -25,18 +26,8 @@ namespace fs = std::filesystem;
 
 class SettingsStoreTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarn-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "Tarncfg.xml").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string FileBytes() const {
-        std::ifstream in(path_, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    std::string FileBytes() const { return test::ReadFileBytes(path_); }
     void WriteFile(std::string_view bytes) const {
         std::ofstream(path_, std::ios::binary) << bytes;
     }
@@ -44,8 +35,9 @@ protected:
         return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
     }
 
-    fs::path dir_;
-    std::string path_;
+    test::TempDir temp_{"tarn-settings"};
+    fs::path dir_ = temp_.Path();
+    std::string path_ = (dir_ / "Tarncfg.xml").string();
 };
 
 constexpr std::string_view kOneUnit =
