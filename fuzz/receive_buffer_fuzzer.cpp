@@ -8,7 +8,8 @@
 #include "net/envelope.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     using tarn::net::ReceiveBuffer;
     const int32_t capacity = data[0] & 1 ? tarn::net::kReceiveCapacity : 32 + (data[0] >> 1);
     const size_t chunk = 1 + data[1];
@@ -24,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     size_t pos = 0;
     while (pos < size) {
-        if (rx.FreeSpace() < tarn::net::kCompactBelow) rx.Compact();
-        if (rx.FreeSpace() == 0) rx.Reset();
+        if (rx.FreeSpace() < tarn::net::kCompactBelow)
+            rx.Compact();
+        if (rx.FreeSpace() == 0)
+            rx.Reset();
         size_t n = chunk < size - pos ? chunk : size - pos;
-        if (n > static_cast<size_t>(rx.FreeSpace())) n = static_cast<size_t>(rx.FreeSpace());
+        if (n > static_cast<size_t>(rx.FreeSpace()))
+            n = static_cast<size_t>(rx.FreeSpace());
         std::memcpy(rx.WritePtr(), data + pos, n);
         rx.Commit(static_cast<int32_t>(n));
         pos += n;
@@ -39,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             }
             uint8_t acc = 0;  // touch every payload byte, so ASan sees any read outside the block
-            for (int32_t i = 0; i < rx.PayloadLength; ++i) acc ^= rx.Payload[i];
+            for (int32_t i = 0; i < rx.PayloadLength; ++i)
+                acc ^= rx.Payload[i];
             volatile uint8_t sink = acc;
             (void)sink;
         }

@@ -36,12 +36,15 @@ int main(int argc, char** argv) {
         std::error_code ec;
         if (fs::is_directory(arg, ec)) {
             for (const auto& entry : fs::recursive_directory_iterator(arg)) {
-                if (!entry.is_regular_file()) continue;
-                if (!RunFile(entry.path())) return 1;
+                if (!entry.is_regular_file())
+                    continue;
+                if (!RunFile(entry.path()))
+                    return 1;
                 ++files;
             }
         } else if (fs::is_regular_file(arg, ec)) {
-            if (!RunFile(arg)) return 1;
+            if (!RunFile(arg))
+                return 1;
             ++files;
         } else {
             std::fprintf(stderr, "no such corpus: %s\n", argv[i]);

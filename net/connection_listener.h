@@ -7,7 +7,7 @@
 namespace tarn::net {
 
 class ConnectionListener {
-public:
+  public:
     virtual ~ConnectionListener() = default;
 
     // A failure: code is the socket error number (0 for a read time-out), text its description.

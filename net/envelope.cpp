@@ -21,7 +21,8 @@ enum class TagMatch { Match, Partial, Mismatch };
 
 TagMatch CompareTag(const uint8_t* p, size_t available, std::string_view tag) {
     const size_t n = available < tag.size() ? available : tag.size();
-    if (std::memcmp(p, tag.data(), n) != 0) return TagMatch::Mismatch;
+    if (std::memcmp(p, tag.data(), n) != 0)
+        return TagMatch::Mismatch;
     return n == tag.size() ? TagMatch::Match : TagMatch::Partial;
 }
 
@@ -32,7 +33,8 @@ uint32_t ReadLe32(const uint8_t* p) {
 
 }  // namespace
 
-void BuildEnvelope(EnvelopeKind kind, const uint8_t* payload, int32_t n, std::vector<uint8_t>& out) {
+void BuildEnvelope(EnvelopeKind kind, const uint8_t* payload, int32_t n,
+                   std::vector<uint8_t>& out) {
     if (n <= 0) {
         out.clear();
         return;
@@ -44,7 +46,8 @@ void BuildEnvelope(EnvelopeKind kind, const uint8_t* payload, int32_t n, std::ve
     uint8_t* p = out.data();
     std::memcpy(p, open.data(), open.size());
     p += open.size();
-    for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(len >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        *p++ = static_cast<uint8_t>(len >> (8 * i));
     std::memcpy(p, payload, len);
     p += len;
     std::memcpy(p, close.data(), close.size());
@@ -81,7 +84,8 @@ void ReceiveBuffer::Reset() {
 }
 
 void ReceiveBuffer::Commit(int32_t n) {
-    if (n > 0 && n <= FreeSpace()) WriteEnd += n;
+    if (n > 0 && n <= FreeSpace())
+        WriteEnd += n;
 }
 
 void ReceiveBuffer::Compact() {
@@ -91,13 +95,15 @@ void ReceiveBuffer::Compact() {
             std::memmove(Base, MessageStart, static_cast<size_t>(WriteEnd - MessageStart));
             ParsePos -= shift;
             WriteEnd -= shift;
-            if (Payload != nullptr) Payload -= shift;
+            if (Payload != nullptr)
+                Payload -= shift;
         }
     } else {
         WriteEnd = ParsePos = Base;
         // A payload pointer into discarded bytes would dangle; it is only read after a true
         // NextMessage, and by then it is set afresh.
-        if (State != ReadPayload && State != SeekEnd) Payload = nullptr;
+        if (State != ReadPayload && State != SeekEnd)
+            Payload = nullptr;
     }
     MessageStart = Base;
 }
@@ -132,7 +138,8 @@ bool ReceiveBuffer::NextMessage() {
                 break;
             }
             case ReadLength: {
-                if (available < 4) return false;
+                if (available < 4)
+                    return false;
                 const uint32_t length = ReadLe32(ParsePos);
                 const size_t tagSize = Kind == 1 ? kLiveOpen.size() : kVsdOpen.size();
                 const size_t closeSize = Kind == 1 ? kLiveClose.size() : kVsdClose.size();
@@ -174,7 +181,8 @@ bool ReceiveBuffer::NextMessage() {
                         State = SeekStart;
                         return true;
                     }
-                    if (end == TagMatch::Partial) return false;
+                    if (end == TagMatch::Partial)
+                        return false;
                 }
                 // Bytes between the payload and the end tag are passed over.
                 ++ParsePos;
@@ -190,7 +198,8 @@ bool ReceiveBuffer::NextMessage() {
                 ParsePos += n;
                 MessageStart = ParsePos;
                 skipLeft_ -= static_cast<uint32_t>(n);
-                if (skipLeft_ == 0) State = SeekStart;
+                if (skipLeft_ == 0)
+                    State = SeekStart;
                 break;
             }
         }

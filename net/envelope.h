@@ -31,11 +31,16 @@ OutgoingFrame WrapVsdMsg(const uint8_t* payload, int32_t n);
 void BuildEnvelope(EnvelopeKind kind, const uint8_t* payload, int32_t n, std::vector<uint8_t>& out);
 
 class ReceiveBuffer {
-public:
-    enum ParseState : uint32_t { SeekStart = 0, ReadLength = 1, ReadPayload = 2, SeekEnd = 3,
-                                 // An envelope whose length is accepted but which can never fit
-                                 // the block: its payload bytes are passed over as they arrive.
-                                 SkipPayload = 4 };
+  public:
+    enum ParseState : uint32_t {
+        SeekStart = 0,
+        ReadLength = 1,
+        ReadPayload = 2,
+        SeekEnd = 3,
+        // An envelope whose length is accepted but which can never fit
+        // the block: its payload bytes are passed over as they arrive.
+        SkipPayload = 4
+    };
 
     explicit ReceiveBuffer(int32_t capacity = kReceiveCapacity);
     virtual ~ReceiveBuffer() = default;
@@ -66,7 +71,7 @@ public:
     int32_t PayloadLength = 0;
     ParseState State = SeekStart;
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> block_;
     uint32_t skipLeft_ = 0;  // payload bytes still to pass over in SkipPayload
 };

@@ -26,7 +26,8 @@ bool ResolveByName(const std::string& host, in_addr& address) {
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) return false;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &result) != 0 || result == nullptr)
+        return false;
     address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
     freeaddrinfo(result);
     return true;
@@ -39,13 +40,20 @@ std::u16string TcpClient::SocketErrorText(uint32_t code) {
         case 10014:
             return u"The name or the namelen parameter is not a valid part of the user address "
                    u"space contained in a valid part of the user address space.";
-        case 10093: return u"A successful WSAStartup must occur before using this function.";
-        case 10050: return u"The network subsystem has failed.";
-        case 10060: return u"Attempt to connect timed out without establishing a connection.";
-        case 10056: return u"The socket is already connected.";
-        case 10055: return u"No buffer space is available. The socket cannot be connected.";
-        case 10004: return u"The blocking call was canceled.";
-        case 10058: return u"The client's socket has been shut down.";
+        case 10093:
+            return u"A successful WSAStartup must occur before using this function.";
+        case 10050:
+            return u"The network subsystem has failed.";
+        case 10060:
+            return u"Attempt to connect timed out without establishing a connection.";
+        case 10056:
+            return u"The socket is already connected.";
+        case 10055:
+            return u"No buffer space is available. The socket cannot be connected.";
+        case 10004:
+            return u"The blocking call was canceled.";
+        case 10058:
+            return u"The client's socket has been shut down.";
         case 10013:
             return u"Attempt to connect datagram socket to broadcast address failed because "
                    u"setsockopt option SO_BROADCAST is not enabled. ";
@@ -57,15 +65,21 @@ std::u16string TcpClient::SocketErrorText(uint32_t code) {
                    u"SOCK_STREAM.";
         case 10035:
             return u"The socket is marked as nonblocking and the requested operation would block.";
-        case 10037: return u"A nonblocking connect call is in progress on the specified socket.";
-        case 10049: return u"The specified address is not available from the local machine.";
+        case 10037:
+            return u"A nonblocking connect call is in progress on the specified socket.";
+        case 10049:
+            return u"The specified address is not available from the local machine.";
         case 10022:
             return u"The parameter s is a listening socket, or the destination address specified "
                    u"is not consistent with that of the constrained group the socket belongs to. ";
-        case 10047: return u"Addresses in the specified family cannot be used with this socket.";
-        case 10061: return u"The attempt to connect was forcefully rejected.";
-        case 10038: return u"the descriptor is not a socket.";
-        default: return u"Unknown error.";
+        case 10047:
+            return u"Addresses in the specified family cannot be used with this socket.";
+        case 10061:
+            return u"The attempt to connect was forcefully rejected.";
+        case 10038:
+            return u"the descriptor is not a socket.";
+        default:
+            return u"Unknown error.";
     }
 }
 
@@ -73,18 +87,21 @@ TcpClient::TcpClient(ConnectionListener* listener, TcpClientOptions options)
     : Listener(listener),
       Receiver(std::make_unique<ReceiveBuffer>(kReceiveCapacity)),
       options_(std::move(options)) {
-    if (!options_.resolve) options_.resolve = ResolveByName;
+    if (!options_.resolve)
+        options_.resolve = ResolveByName;
     sendBuffer_.reserve(512);
 }
 
-TcpClient::~TcpClient() { Close(); }
+TcpClient::~TcpClient() {
+    Close();
+}
 
-bool TcpClient::ConnectWithTimeout(int fd, const void* address, unsigned addressLength,
-                                   int& err) {
+bool TcpClient::ConnectWithTimeout(int fd, const void* address, unsigned addressLength, int& err) {
     const auto* sa = static_cast<const sockaddr*>(address);
     if (options_.connectTimeoutMs == 0) {
         while (connect(fd, sa, addressLength) != 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             err = errno;
             return false;
         }
@@ -124,7 +141,8 @@ bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
     lastErrorCode_ = 0;
 
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     {
         std::lock_guard lock(sendMutex_);
         Socket = fd;
@@ -160,14 +178,16 @@ bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
 }
 
 bool TcpClient::Close() {
-    if (Socket == kInvalidSocket) return false;
+    if (Socket == kInvalidSocket)
+        return false;
     {
         // Waits for a listener call in progress; none begins after this.
         std::lock_guard lock(listenerMutex_);
         closing_ = true;
     }
     shutdown(Socket, SHUT_RDWR);  // wakes the receive thread's wait
-    if (Thread.joinable()) Thread.join();
+    if (Thread.joinable())
+        Thread.join();
     std::lock_guard lock(sendMutex_);
     close(Socket);
     Socket = kInvalidSocket;
@@ -183,14 +203,16 @@ bool TcpClient::SendVsd(const uint8_t* payload, int32_t n) {
 }
 
 bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {
-    if (n <= 0) return true;  // an empty payload makes an empty envelope
+    if (n <= 0)
+        return true;  // an empty payload makes an empty envelope
     std::lock_guard lock(sendMutex_);
     BuildEnvelope(kind, payload, n, sendBuffer_);
     size_t sent = 0;
     while (sent < sendBuffer_.size()) {
-        if (Socket == kInvalidSocket) return false;
-        const ssize_t r = send(Socket, sendBuffer_.data() + sent, sendBuffer_.size() - sent,
-                               MSG_NOSIGNAL);
+        if (Socket == kInvalidSocket)
+            return false;
+        const ssize_t r =
+            send(Socket, sendBuffer_.data() + sent, sendBuffer_.size() - sent, MSG_NOSIGNAL);
         if (r >= 0) {
             sent += static_cast<size_t>(r);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -204,15 +226,19 @@ bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {
 
 bool TcpClient::Report(uint32_t code, const std::u16string& text) {
     std::lock_guard lock(listenerMutex_);
-    if (closing_) return false;
-    if (Listener != nullptr) Listener->OnError(code, text);
+    if (closing_)
+        return false;
+    if (Listener != nullptr)
+        Listener->OnError(code, text);
     return true;
 }
 
 bool TcpClient::Deliver(const uint8_t* payload, int32_t length) {
     std::lock_guard lock(listenerMutex_);
-    if (closing_) return false;
-    if (Listener != nullptr) Listener->OnMessage(payload, length);
+    if (closing_)
+        return false;
+    if (Listener != nullptr)
+        Listener->OnMessage(payload, length);
     return true;
 }
 
@@ -222,21 +248,26 @@ void TcpClient::ReceiveLoop(int fd) {
         pollfd waitFor{fd, POLLIN, 0};
         const int ready = poll(&waitFor, 1, static_cast<int>(options_.readTimeoutMs));
         if (ready == 0) {
-            if (!Report(0, u"The socket timed out")) return;
+            if (!Report(0, u"The socket timed out"))
+                return;
             continue;
         }
         if (ready < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             const uint32_t code = platform::WsaErrorFromErrno(errno);
             Report(code, SocketErrorText(code));
             return;
         }
 
-        if (rx.FreeSpace() < kCompactBelow) rx.Compact();
-        if (rx.FreeSpace() == 0) rx.Reset();  // cannot happen with a sound parser; never stall
+        if (rx.FreeSpace() < kCompactBelow)
+            rx.Compact();
+        if (rx.FreeSpace() == 0)
+            rx.Reset();  // cannot happen with a sound parser; never stall
         const ssize_t n = recv(fd, rx.WritePtr(), static_cast<size_t>(rx.FreeSpace()), 0);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
             const uint32_t code = platform::WsaErrorFromErrno(errno);
             Report(code, SocketErrorText(code));
             return;
@@ -249,9 +280,11 @@ void TcpClient::ReceiveLoop(int fd) {
         }
         rx.Commit(static_cast<int32_t>(n));
         while (rx.NextMessage()) {
-            if (!Deliver(rx.Payload, rx.PayloadLength)) return;
+            if (!Deliver(rx.Payload, rx.PayloadLength))
+                return;
         }
-        if (options_.pauseAfterReadMs > 0) platform::SleepMs(options_.pauseAfterReadMs);
+        if (options_.pauseAfterReadMs > 0)
+            platform::SleepMs(options_.pauseAfterReadMs);
     }
 }
 

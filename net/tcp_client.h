@@ -37,7 +37,7 @@ struct TcpClientOptions {
 };
 
 class TcpClient {
-public:
+  public:
     explicit TcpClient(ConnectionListener* listener, TcpClientOptions options = {});
     virtual ~TcpClient();
     TcpClient(const TcpClient&) = delete;
@@ -68,7 +68,7 @@ public:
     uint32_t Port = 0;
     std::thread Thread;
 
-private:
+  private:
     bool Send(EnvelopeKind kind, const uint8_t* payload, int32_t n);
     void ReceiveLoop(int fd);
     // Calls the listener unless Close has started; returns false once it has.
@@ -78,10 +78,10 @@ private:
 
     TcpClientOptions options_;
     uint32_t lastErrorCode_ = 0;
-    std::mutex sendMutex_;              // one whole envelope at a time; guards Socket for senders
-    std::vector<uint8_t> sendBuffer_;   // reused envelope buffer, under sendMutex_
-    std::mutex listenerMutex_;          // held during each listener call and while Close starts
-    bool closing_ = false;              // under listenerMutex_
+    std::mutex sendMutex_;             // one whole envelope at a time; guards Socket for senders
+    std::vector<uint8_t> sendBuffer_;  // reused envelope buffer, under sendMutex_
+    std::mutex listenerMutex_;         // held during each listener call and while Close starts
+    bool closing_ = false;             // under listenerMutex_
 };
 
 }  // namespace tarn::net

@@ -1,3 +1,4 @@
+// XmlDoc: the element writers, the sequential reader and file load and save.
 #include "net/xml_doc.h"
 
 #include <algorithm>
@@ -21,15 +22,19 @@ bool IsXmlSpace(char16_t c) {
 std::u16string_view TrimXmlSpace(std::u16string_view text) {
     size_t b = 0;
     size_t e = text.size();
-    while (b < e && IsXmlSpace(text[b])) ++b;
-    while (e > b && IsXmlSpace(text[e - 1])) --e;
+    while (b < e && IsXmlSpace(text[b]))
+        ++b;
+    while (e > b && IsXmlSpace(text[e - 1]))
+        --e;
     return text.substr(b, e - b);
 }
 
 void XmlDoc::Append(int indent, std::u16string_view piece, bool newline) {
-    for (int i = 0; i < indent; ++i) Text += u'\t';
+    for (int i = 0; i < indent; ++i)
+        Text += u'\t';
     Text += piece;
-    if (newline) Text += u"\r\n";
+    if (newline)
+        Text += u"\r\n";
 }
 
 void XmlDoc::WriteOpenTag(std::string_view name, int indent, bool newline) {
@@ -81,7 +86,8 @@ bool XmlDoc::TakeAttribute(std::u16string& name, std::u16string& value) {
     name = TrimXmlSpace(attrs.substr(0, eq));
     value = TrimXmlSpace(attrs.substr(open + 1, close - open - 1));
     std::u16string_view rest = attrs.substr(close + 1);
-    while (!rest.empty() && IsXmlSpace(rest.front())) rest.remove_prefix(1);
+    while (!rest.empty() && IsXmlSpace(rest.front()))
+        rest.remove_prefix(1);
     PendingAttributes = std::u16string(rest);
     return true;
 }
@@ -101,7 +107,8 @@ bool XmlDoc::ReadNext(std::u16string& name, std::u16string& value, bool& isEndTa
     // ReadEnd never exceeds the text, even if the text changed since BeginRead.
     const int32_t end = std::min<int32_t>(ReadEnd, static_cast<int32_t>(Text.size()));
     int32_t pos = std::max<int32_t>(ReadPos, 0);
-    while (pos < end && Text[pos] != u'<') ++pos;
+    while (pos < end && Text[pos] != u'<')
+        ++pos;
     if (pos >= end) {
         ReadPos = pos;
         return false;
@@ -113,8 +120,10 @@ bool XmlDoc::ReadNext(std::u16string& name, std::u16string& value, bool& isEndTa
     }
 
     const int32_t nameStart = pos;
-    while (pos < end && Text[pos] != u' ' && Text[pos] != u'>') ++pos;
-    if (pos < end) name.assign(Text, nameStart, pos - nameStart);
+    while (pos < end && Text[pos] != u' ' && Text[pos] != u'>')
+        ++pos;
+    if (pos < end)
+        name.assign(Text, nameStart, pos - nameStart);
     ReadPos = pos;
 
     if (!name.empty() && name[0] == u'/') {
@@ -123,28 +132,32 @@ bool XmlDoc::ReadNext(std::u16string& name, std::u16string& value, bool& isEndTa
     }
 
     const int32_t attrStart = pos;
-    while (pos < end && Text[pos] != u'>') ++pos;
+    while (pos < end && Text[pos] != u'>')
+        ++pos;
     if (pos >= end) {
         ReadPos = pos;
         return false;
     }
     if (pos != attrStart) {
-        PendingAttributes = std::u16string(TrimXmlSpace(
-            std::u16string_view(Text).substr(attrStart, pos - attrStart)));
+        PendingAttributes = std::u16string(
+            TrimXmlSpace(std::u16string_view(Text).substr(attrStart, pos - attrStart)));
     }
 
     const int32_t contentStart = pos + 1;
     pos = contentStart;
-    while (pos < end && Text[pos] != u'<') ++pos;
+    while (pos < end && Text[pos] != u'<')
+        ++pos;
     ReadPos = pos;
-    if (pos >= end) return true;
+    if (pos >= end)
+        return true;
     value = TrimXmlSpace(std::u16string_view(Text).substr(contentStart, pos - contentStart));
     return true;
 }
 
 bool XmlDoc::SaveFile(const std::string& path) const {
     std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr)
+        return false;
     const std::string bytes = platform::NarrowAnsi(Text);
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
@@ -153,11 +166,14 @@ bool XmlDoc::SaveFile(const std::string& path) const {
 
 bool XmlDoc::LoadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    if (in.bad())
+        return false;
     size_t used = 0;
-    while (used < bytes.size() && bytes[used] != '\0') ++used;
+    while (used < bytes.size() && bytes[used] != '\0')
+        ++used;
     Text = platform::WidenAnsi(std::string_view(bytes.data(), used));
     return true;
 }

@@ -11,7 +11,7 @@
 namespace tarn::net {
 
 class XmlDoc {
-public:
+  public:
     XmlDoc() = default;
     explicit XmlDoc(std::u16string text) : Text(std::move(text)) {}
     virtual ~XmlDoc() = default;
@@ -43,7 +43,7 @@ public:
     int32_t ReadPos = 0;
     int32_t ReadEnd = 0;
 
-private:
+  private:
     void Append(int indent, std::u16string_view piece, bool newline);
     bool TakeAttribute(std::u16string& name, std::u16string& value);
 };

@@ -1,3 +1,4 @@
+// The program's bitmaps, drawn once at their fixed sizes and looked up by number.
 #include "platform/bitmaps.h"
 
 #include "platform/stroke_font.h"

@@ -17,9 +17,11 @@ constexpr std::array<char16_t, 32> kHigh = {
 };
 
 char NarrowOne(char16_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<char>(c);
     for (size_t i = 0; i < kHigh.size(); ++i) {
-        if (kHigh[i] == c) return static_cast<char>(0x80 + i);
+        if (kHigh[i] == c)
+            return static_cast<char>(0x80 + i);
     }
     return '?';
 }
@@ -39,7 +41,8 @@ std::u16string WidenAnsi(std::string_view bytes) {
 std::string NarrowAnsi(std::u16string_view text) {
     std::string out;
     out.resize(text.size());
-    for (size_t i = 0; i < text.size(); ++i) out[i] = NarrowOne(text[i]);
+    for (size_t i = 0; i < text.size(); ++i)
+        out[i] = NarrowOne(text[i]);
     return out;
 }
 

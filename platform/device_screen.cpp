@@ -1,3 +1,4 @@
+// Placement of windows, dialogs and menus on the 240 x 320 device screen.
 #include "platform/device_screen.h"
 
 #include <QEvent>

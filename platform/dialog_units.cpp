@@ -1,3 +1,4 @@
+// Dialog units of the 8-point "System" font on the device screen, in pixels.
 #include "platform/dialog_units.h"
 
 namespace tarn::platform {

@@ -1,3 +1,4 @@
+// The 16-bit display memory of the device screen and its repaint.
 #include "platform/direct_display.h"
 
 #include "platform/device_screen.h"

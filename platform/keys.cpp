@@ -1,3 +1,4 @@
+// The hardware keys' default mapping onto this platform's keys.
 #include "platform/keys.h"
 
 #include <Qt>

@@ -1,3 +1,4 @@
+// Message boxes with the exact text and caption, and their test hook.
 #include "platform/message_box.h"
 
 #include "platform/window_messages.h"

@@ -1,3 +1,4 @@
+// MessageWindow: message tables, thread-safe Post, modal runs, timers, keys and pen.
 #include "platform/message_window.h"
 
 #include "platform/keys.h"

@@ -1,3 +1,4 @@
+// Device paths mapped to files of this machine.
 #include "platform/paths.h"
 
 #include <cstdlib>
@@ -8,7 +9,8 @@ namespace tarn::platform {
 
 std::string ResolvePath(std::u16string_view devicePath) {
     constexpr std::u16string_view kWindowsDir = u"\\Windows\\";
-    if (devicePath.substr(0, kWindowsDir.size()) != kWindowsDir) return ToUtf8(devicePath);
+    if (devicePath.substr(0, kWindowsDir.size()) != kWindowsDir)
+        return ToUtf8(devicePath);
     const std::string name = ToUtf8(devicePath.substr(kWindowsDir.size()));
     if (name == "Tarncfg.xml") {
         if (const char* cfg = std::getenv("TARNVIEW_CONFIG"); cfg != nullptr && *cfg != '\0') {

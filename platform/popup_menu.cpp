@@ -1,3 +1,4 @@
+// Popup menus with checkable items carrying command ids, at device-screen positions.
 #include "platform/popup_menu.h"
 
 #include "platform/device_screen.h"

@@ -1,3 +1,4 @@
+// Idle time-outs and the keep-alive reset.
 #include "platform/power.h"
 
 #include <atomic>

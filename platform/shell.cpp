@@ -1,3 +1,4 @@
+// The handheld shell's full-screen flags, recorded and applied.
 #include "platform/shell.h"
 
 #include "platform/device_screen.h"

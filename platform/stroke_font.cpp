@@ -1,3 +1,4 @@
+// A small stroke font for the text drawn into the bitmaps.
 #include "platform/stroke_font.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// Millisecond tick count and sleep.
 #include "platform/tick.h"
 
 #include <chrono>
@@ -11,6 +12,8 @@ uint32_t GetTickCount() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace tarn::platform

@@ -18,7 +18,8 @@ bool TraceEnabled() {
 }
 
 void Trace(const char* format, ...) {
-    if (!TraceEnabled()) return;
+    if (!TraceEnabled())
+        return;
     char line[256];
     va_list args;
     va_start(args, format);

@@ -1,3 +1,4 @@
+// Routing of live payloads by their first tag.
 #include "session/event_receiver.h"
 
 #include <cstring>
@@ -14,11 +15,13 @@ bool StartsWith(const uint8_t* payload, int32_t length, std::string_view tag) {
 }  // namespace
 
 void EventReceiver::OnError(uint32_t code, const std::u16string& text) {
-    if (window_ != nullptr) window_->OnLostConnection(code, text);
+    if (window_ != nullptr)
+        window_->OnLostConnection(code, text);
 }
 
 void EventReceiver::OnMessage(const uint8_t* payload, int32_t length) {
-    if (window_ == nullptr || payload == nullptr) return;
+    if (window_ == nullptr || payload == nullptr)
+        return;
     constexpr std::string_view kLiveVideo = "<LiveVideo>";
     if (StartsWith(payload, length, kLiveVideo)) {
         window_->OnLiveVideo(payload + kLiveVideo.size(),

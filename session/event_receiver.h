@@ -14,7 +14,7 @@ namespace tarn::session {
 // What the live connection delivers, on its receive thread. Implemented by the main window (and
 // by the command line's snapshot).
 class LiveEventHandler {
-public:
+  public:
     virtual ~LiveEventHandler() = default;
     // The bytes after "<LiveVideo>": frame header and picture.
     virtual void OnLiveVideo(const uint8_t* data, int32_t length) = 0;
@@ -26,14 +26,14 @@ public:
 };
 
 class EventReceiver : public net::ConnectionListener {
-public:
+  public:
     // The handler is not owned; with none, the receiver does nothing.
     explicit EventReceiver(LiveEventHandler* window) : window_(window) {}
 
     void OnError(uint32_t code, const std::u16string& text) override;
     void OnMessage(const uint8_t* payload, int32_t length) override;
 
-private:
+  private:
     LiveEventHandler* window_;
 };
 

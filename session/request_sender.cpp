@@ -1,3 +1,4 @@
+// The requests of the live connection, built as one line of XML-like text each.
 #include "session/request_sender.h"
 
 #include "net/tcp_client.h"
@@ -11,8 +12,8 @@ namespace {
 using net::XmlDoc;
 
 const char* const kCommandNames[] = {
-    "TiltUp", "TiltDown", "PanLeft", "PanRight", "", "", "", "",
-    "ZoomIn", "ZoomOut", "FocusNear", "FocusFar", "IrisOpen", "IrisClose",
+    "TiltUp", "TiltDown", "PanLeft", "PanRight",  "",         "",         "",
+    "",       "ZoomIn",   "ZoomOut", "FocusNear", "FocusFar", "IrisOpen", "IrisClose",
 };
 
 std::u16string StartText(int16_t camera, int16_t width, int16_t height, int16_t quality,
@@ -36,7 +37,8 @@ std::u16string StartText(int16_t camera, int16_t width, int16_t height, int16_t 
 }  // namespace
 
 std::string BuildStartLiveVideo(int16_t camera, int16_t width, int16_t height, int16_t quality,
-                                int16_t luma, int16_t chroma, const std::u16string& authentication) {
+                                int16_t luma, int16_t chroma,
+                                const std::u16string& authentication) {
     return platform::NarrowAnsi(
         StartText(camera, width, height, quality, luma, chroma, authentication));
 }
@@ -45,7 +47,8 @@ RequestSender::RequestSender(net::TcpClient* live, int32_t width, int32_t height
     : width_(width), height_(height), live_(live) {}
 
 void RequestSender::SendText(const std::u16string& text) {
-    if (live_ == nullptr) return;
+    if (live_ == nullptr)
+        return;
     const std::string bytes = platform::NarrowAnsi(text);
     live_->SendLive(reinterpret_cast<const uint8_t*>(bytes.data()),
                     static_cast<int32_t>(bytes.size()));
@@ -102,7 +105,8 @@ void RequestSender::SendMovement(int32_t sessionId, const char* name, bool start
     doc.WriteOpenTagAttr("Command", "Name", name, 0, false);
     doc.WriteElementInt("SessionID", sessionId, 0, false);
     doc.WriteElement("Action", start ? "Start" : "Stop", 0, false);
-    if (speed >= 0) doc.WriteElementInt("Speed", speed, 0, false);
+    if (speed >= 0)
+        doc.WriteElementInt("Speed", speed, 0, false);
     doc.WriteCloseTag("Command", 0, false);
     doc.WriteCloseTag("CamCtrl", 0, false);
     SendText(doc.Text);

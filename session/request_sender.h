@@ -14,9 +14,20 @@ namespace tarn::session {
 
 // Camera-control commands of the movement request, by index.
 enum CameraCommand : int {
-    kTiltUp = 0, kTiltDown = 1, kPanLeft = 2, kPanRight = 3,
-    kTiltUpPanLeft = 4, kTiltUpPanRight = 5, kTiltDownPanLeft = 6, kTiltDownPanRight = 7,
-    kZoomIn = 8, kZoomOut = 9, kFocusNear = 10, kFocusFar = 11, kIrisOpen = 12, kIrisClose = 13,
+    kTiltUp = 0,
+    kTiltDown = 1,
+    kPanLeft = 2,
+    kPanRight = 3,
+    kTiltUpPanLeft = 4,
+    kTiltUpPanRight = 5,
+    kTiltDownPanLeft = 6,
+    kTiltDownPanRight = 7,
+    kZoomIn = 8,
+    kZoomOut = 9,
+    kFocusNear = 10,
+    kFocusFar = 11,
+    kIrisOpen = 12,
+    kIrisClose = 13,
 };
 
 // The live video start request as text (no envelope): "<LiveReq><Command>Add</Command>...".
@@ -24,7 +35,7 @@ std::string BuildStartLiveVideo(int16_t camera, int16_t width, int16_t height, i
                                 int16_t luma, int16_t chroma, const std::u16string& authentication);
 
 class RequestSender {
-public:
+  public:
     // The live transport is not owned; width and height are what the window keeps here (214, 160).
     RequestSender(net::TcpClient* live, int32_t width = 214, int32_t height = 160);
     virtual ~RequestSender() = default;
@@ -36,7 +47,8 @@ public:
     bool AcknowledgeFrame();
     void BeginControlSession(int32_t camera);
     void EndControlSession(int32_t sessionId);
-    // Commands 4 to 7 send the tilt, then the pan (without Speed). A negative speed leaves Speed out.
+    // Commands 4 to 7 send the tilt, then the pan (without Speed). A negative speed leaves Speed
+    // out.
     void Move(int32_t sessionId, int command, bool start, int32_t speed);
 
     void SetAuthenticationText(std::u16string text) { authenticationText_ = std::move(text); }
@@ -53,7 +65,7 @@ public:
     }
     void SetOrientation(int32_t orientation) { orientation_ = orientation; }
 
-private:
+  private:
     void SendText(const std::u16string& text);
     void SendMovement(int32_t sessionId, const char* name, bool start, int32_t speed);
 

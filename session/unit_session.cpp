@@ -1,3 +1,4 @@
+// The data-port handshake: request, wait, answer handling.
 #include "session/unit_session.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@ uint32_t Le32(const uint8_t* p) {
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t Le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 // Single-byte text of at most `size` bytes that ends early at a zero byte.
 std::u16string AnsiField(const uint8_t* p, size_t size) {
@@ -49,7 +52,8 @@ UnitSession::UnitSession(net::TcpClientOptions transportOptions, uint32_t timeou
 
 bool UnitSession::FetchUnitInfo(const std::u16string& address, uint32_t dataPort,
                                 MessagePump& pump) {
-    if (fetching_) return false;
+    if (fetching_)
+        return false;
     fetching_ = true;
     connectError_.clear();
     connectErrorCode_ = 0;
@@ -78,7 +82,8 @@ int UnitSession::Wait(MessagePump& pump) {
     uint32_t start = platform::GetTickCount();
     for (;;) {
         const bool goOn = pump.Pump();
-        if (restart_.exchange(false)) start = platform::GetTickCount();
+        if (restart_.exchange(false))
+            start = platform::GetTickCount();
         if (!goOn || platform::GetTickCount() - start > timeoutMs_) {
             platform::Trace("return WAIT_TIMEDOUT");
             waiting_ = false;
@@ -112,11 +117,13 @@ void UnitSession::OnMessage(const uint8_t* payload, int32_t length) {
 
     // Every field read must lie inside the answer; a short answer is ignored.
     const auto size = static_cast<size_t>(length);
-    if (size < 108) return;
+    if (size < 108)
+        return;
     const int count = std::min<int>(Le16(payload + 56), kMaxCameras);
     const size_t nameLength = Le16(payload + 64);
     const size_t slot = Le16(payload + 66);
-    if (76 + nameLength > size || 108 + static_cast<size_t>(count) * slot > size) return;
+    if (76 + nameLength > size || 108 + static_cast<size_t>(count) * slot > size)
+        return;
 
     version_ = Le32(payload + 52);
     cameraCount_ = count;

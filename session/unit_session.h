@@ -24,7 +24,7 @@ inline constexpr uint32_t kHandshakeTimeoutMs = 8000;
 // line sleeps a little. Returning false abandons the wait (the program is ending, or the caller's
 // own deadline has passed).
 class MessagePump {
-public:
+  public:
     virtual ~MessagePump() = default;
     virtual bool Pump() = 0;
 };
@@ -33,7 +33,7 @@ public:
 std::array<uint8_t, 48> BuildUnitInfoRequest(const std::u16string& address);
 
 class UnitSession : public net::ConnectionListener {
-public:
+  public:
     static constexpr int kWaitSuccess = 0;
     static constexpr int kWaitTimedOut = -1;
 
@@ -48,7 +48,9 @@ public:
     uint32_t Version() const { return version_; }
     int CameraCount() const { return cameraCount_; }
     const std::u16string& SystemName() const { return systemName_; }
-    const std::u16string& CameraName(int i) const { return cameraNames_.at(static_cast<size_t>(i)); }
+    const std::u16string& CameraName(int i) const {
+        return cameraNames_.at(static_cast<size_t>(i));
+    }
     bool Fetching() const { return fetching_; }
 
     // Why the last connect failed (empty and 0 when it did not).
@@ -58,7 +60,7 @@ public:
     void OnError(uint32_t code, const std::u16string& text) override;
     void OnMessage(const uint8_t* payload, int32_t length) override;
 
-private:
+  private:
     int Wait(MessagePump& pump);
 
     uint32_t version_ = 0;

@@ -1,3 +1,4 @@
+// The image object: a device-independent picture made from a bitmap header and pixel rows.
 #include "ui/image_object.h"
 
 #include <QPainter>

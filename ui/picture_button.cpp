@@ -1,3 +1,4 @@
+// PictureButton: drawing from bitmaps, pen tracking and capture, messages to the parent.
 #include "ui/picture_button.h"
 
 #include "platform/bitmaps.h"

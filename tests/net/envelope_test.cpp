@@ -1,3 +1,5 @@
+// Envelopes and the stream parser: exact bytes, every split of a stream, awkward and oversized
+// input.
 #include "net/envelope.h"
 
 #include <gtest/gtest.h>
@@ -19,9 +21,12 @@ std::vector<std::string> Feed(ReceiveBuffer& rx, const std::string& stream, size
     std::vector<std::string> out;
     size_t pos = 0;
     while (pos < stream.size()) {
-        if (rx.FreeSpace() < kCompactBelow) rx.Compact();
-        if (rx.FreeSpace() == 0) rx.Reset();
-        const size_t n = std::min({chunk, stream.size() - pos, static_cast<size_t>(rx.FreeSpace())});
+        if (rx.FreeSpace() < kCompactBelow)
+            rx.Compact();
+        if (rx.FreeSpace() == 0)
+            rx.Reset();
+        const size_t n =
+            std::min({chunk, stream.size() - pos, static_cast<size_t>(rx.FreeSpace())});
         std::memcpy(rx.WritePtr(), stream.data() + pos, n);
         rx.Commit(static_cast<int32_t>(n));
         pos += n;
@@ -37,7 +42,8 @@ std::vector<std::string> Feed(ReceiveBuffer& rx, const std::string& stream, size
 
 std::string Le32(uint32_t n) {
     std::string s;
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((n >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((n >> (8 * i)) & 0xFF);
     return s;
 }
 
@@ -72,7 +78,7 @@ Stream AwkwardStream() {
     s.bytes += "junk before";
     good("<LiveVideo>\x01\x02");
     good(std::string("<CamInfo><LiveMsg>\0inside</CamInfo>", 35));  // only the length delimits
-    s.bytes += "<Lx<";                                             // stray "<": skipped
+    s.bytes += "<Lx<";                                              // stray "<": skipped
     good("handshake", false);
     s.bytes += "<VSDMsg>" + Le32(5) + "abcde" + "stray" + "</VSDMsg>";  // stray before end tag
     s.payloads.push_back("abcde");
@@ -101,8 +107,9 @@ TEST(ReceiveBuffer, EveryTwoWaySplitOfTwoEnvelopes) {
         for (const std::string& part : {stream.substr(0, cut), stream.substr(cut)}) {
             std::memcpy(rx.WritePtr(), part.data(), part.size());
             rx.Commit(static_cast<int32_t>(part.size()));
-            while (rx.NextMessage()) got.emplace_back(reinterpret_cast<char*>(rx.Payload),
-                                                      static_cast<size_t>(rx.PayloadLength));
+            while (rx.NextMessage())
+                got.emplace_back(reinterpret_cast<char*>(rx.Payload),
+                                 static_cast<size_t>(rx.PayloadLength));
         }
         EXPECT_EQ(got, (std::vector<std::string>{"first", "second"})) << "cut at " << cut;
     }
@@ -136,8 +143,8 @@ TEST(ReceiveBuffer, EnvelopesThatCannotFitArePassedOverAndLargeOnesArrive) {
 
 TEST(ReceiveBuffer, JunkAfterAPayloadFillingTheBlockStartsAfresh) {
     ReceiveBuffer rx(64);
-    const std::string stream = "<LiveMsg>" + Le32(4) + "abcd" + std::string(200, 'j') +
-                               Envelope("ok");
+    const std::string stream =
+        "<LiveMsg>" + Le32(4) + "abcd" + std::string(200, 'j') + Envelope("ok");
     EXPECT_EQ(Feed(rx, stream, 16), std::vector<std::string>{"ok"});
 }
 

@@ -1,3 +1,5 @@
+// TcpClient against a loopback peer: errors, resolution, sends, time-outs, hang-ups, close
+// under load.
 #include "net/tcp_client.h"
 
 #include <arpa/inet.h>
@@ -20,7 +22,7 @@ using namespace std::chrono_literals;
 
 // Records what the connection reports, from the receive thread.
 class Recorder : public ConnectionListener {
-public:
+  public:
     void OnError(uint32_t code, const std::u16string& text) override {
         std::lock_guard lock(mutex_);
         errors_.push_back(code);
@@ -28,8 +30,7 @@ public:
     }
     void OnMessage(const uint8_t* payload, int32_t length) override {
         std::lock_guard lock(mutex_);
-        messages_.emplace_back(reinterpret_cast<const char*>(payload),
-                               static_cast<size_t>(length));
+        messages_.emplace_back(reinterpret_cast<const char*>(payload), static_cast<size_t>(length));
         ++calls;
     }
     std::vector<uint32_t> Errors() {
@@ -46,7 +47,7 @@ public:
     }
     std::atomic<int> calls{0};
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<uint32_t> errors_;
     std::vector<std::u16string> texts_;
@@ -57,7 +58,8 @@ template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds limit = 5s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(5ms);
     }
     return true;
@@ -72,14 +74,17 @@ TEST(TcpClient, SocketErrorTextsAreTheFixedOnes) {
         {10061, u"The attempt to connect was forcefully rejected."},
         {10060, u"Attempt to connect timed out without establishing a connection."},
         {10038, u"the descriptor is not a socket."},
-        {10013, u"Attempt to connect datagram socket to broadcast address failed because "
-                u"setsockopt option SO_BROADCAST is not enabled. "},
-        {10022, u"The parameter s is a listening socket, or the destination address specified is "
-                u"not consistent with that of the constrained group the socket belongs to. "},
+        {10013,
+         u"Attempt to connect datagram socket to broadcast address failed because "
+         u"setsockopt option SO_BROADCAST is not enabled. "},
+        {10022,
+         u"The parameter s is a listening socket, or the destination address specified is "
+         u"not consistent with that of the constrained group the socket belongs to. "},
         {10054, u"Unknown error."},
         {0, u"Unknown error."},
     };
-    for (const auto& c : cases) EXPECT_EQ(TcpClient::SocketErrorText(c.code), c.text) << c.code;
+    for (const auto& c : cases)
+        EXPECT_EQ(TcpClient::SocketErrorText(c.code), c.text) << c.code;
 }
 
 TEST(TcpClient, RefusedConnectionSaysSoAndStartsNoThread) {
@@ -103,7 +108,8 @@ TEST(TcpClient, OnlyNamesThatAreNotDottedAddressesAreResolved) {
     TcpClientOptions options;
     options.resolve = [&](const std::string& host, in_addr& address) {
         asked.push_back(host);
-        if (host != "unit.local") return false;
+        if (host != "unit.local")
+            return false;
         address.s_addr = htonl(INADDR_LOOPBACK);
         return true;
     };
@@ -181,7 +187,8 @@ TEST(TcpClientThreads, CloseWhileDataIsFlowing) {
         });
         std::thread sender([&] {
             const uint8_t ack[] = {'<', '/', 'A', 'c', 'k', '>'};
-            while (!stop) client->SendLive(ack, 6);
+            while (!stop)
+                client->SendLive(ack, 6);
         });
         ASSERT_TRUE(WaitFor([&] { return rec.calls > 10; }));
         stop = true;
@@ -191,7 +198,7 @@ TEST(TcpClientThreads, CloseWhileDataIsFlowing) {
         std::this_thread::sleep_for(20ms);
         EXPECT_EQ(rec.calls, callsAtClose);
         EXPECT_TRUE(rec.Errors().empty());  // a close by the owner is not a lost connection
-        unit.join();  // its writes fail once the viewer's side is closed
+        unit.join();                        // its writes fail once the viewer's side is closed
         peer.Drop();
     }
 }

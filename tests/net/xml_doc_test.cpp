@@ -1,3 +1,4 @@
+// XmlDoc: the writers' exact text, the reader's items and edge cases, file bytes.
 #include "net/xml_doc.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,8 @@ TEST(XmlDocWriters, AppendExactText) {
 
 TEST(XmlDocReader, ReadsTagsAttributesAndEndTagsInOrder) {
     const std::vector<Item> want = {
-        {"Command", "", false, false},
-        {"Name", "Session", false, true},
-        {"Action", "Start", false, false},
-        {"/Action", "", true, false},
+        {"Command", "", false, false},     {"Name", "Session", false, true},
+        {"Action", "Start", false, false}, {"/Action", "", true, false},
         {"/Command", "", true, false},
     };
     EXPECT_EQ(ReadAll(u"<Command Name = \"Session\"><Action>Start</Action></Command>"), want);
@@ -83,19 +82,23 @@ TEST(XmlDocReader, EdgeCases) {
     };
     const Case cases[] = {
         {"empty text", u"", {}},
-        {"value trimmed", u"<User> \t bob \r\n</User>",
+        {"value trimmed",
+         u"<User> \t bob \r\n</User>",
          {{"User", "bob", false, false}, {"/User", "", true, false}}},
-        {"parent value is empty", u"<Unit>\r\n<Name>a</Name>",
+        {"parent value is empty",
+         u"<Unit>\r\n<Name>a</Name>",
          {{"Unit", "", false, false}, {"Name", "a", false, false}, {"/Name", "", true, false}}},
-        {"attribute without blank before = is dropped", u"<CamCtrlEvent Name=\"X\"><A>1</A>",
+        {"attribute without blank before = is dropped",
+         u"<CamCtrlEvent Name=\"X\"><A>1</A>",
          {{"CamCtrlEvent", "", false, false}, {"A", "1", false, false}, {"/A", "", true, false}}},
-        {"two attributes; a value with no following tag is empty", u"<T a = \"1\" b = \" 2 \">v",
+        {"two attributes; a value with no following tag is empty",
+         u"<T a = \"1\" b = \" 2 \">v",
          {{"T", "", false, false}, {"a", "1", false, true}, {"b", "2", false, true}}},
         {"no closing >", u"<Open attr", {}},
         {"lone <", u"text <", {}},
-        {"last value runs to the end", u"<A>tail",
-         {{"A", "", false, false}}},
-        {"> inside a quoted value ends the tag", u"<T a = \"x>y\"><B>",
+        {"last value runs to the end", u"<A>tail", {{"A", "", false, false}}},
+        {"> inside a quoted value ends the tag",
+         u"<T a = \"x>y\"><B>",
          {{"T", "y\">", false, false}, {"B", "", false, false}}},
     };
     for (const auto& c : cases) {
@@ -104,7 +107,7 @@ TEST(XmlDocReader, EdgeCases) {
 }
 
 class XmlDocFile : public ::testing::Test {
-protected:
+  protected:
     std::string path_ = std::string(::testing::TempDir()) + "xml_doc_test.xml";
     void TearDown() override { std::remove(path_.c_str()); }
 };

@@ -1,3 +1,4 @@
+// The program's bitmaps: sizes, distinct states, and the contact sheet written to the build folder.
 #include "platform/bitmaps.h"
 
 #include "platform/stroke_font.h"

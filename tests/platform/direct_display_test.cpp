@@ -1,3 +1,4 @@
+// The direct display: pitches, and a picture written through it read back from the window's pixels.
 #include "platform/direct_display.h"
 
 #include "platform/device_screen.h"

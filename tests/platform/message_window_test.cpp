@@ -1,3 +1,4 @@
+// MessageWindow: tables, posts across threads, modal runs, keys, pen and timers.
 #include "platform/message_window.h"
 
 #include "platform/keys.h"

@@ -1,3 +1,4 @@
+// The event receiver: routing by first tag, exactly.
 #include "session/event_receiver.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@ namespace tarn::session {
 namespace {
 
 class Calls : public LiveEventHandler {
-public:
+  public:
     void OnLiveVideo(const uint8_t* data, int32_t length) override {
         log += "video:" + std::string(reinterpret_cast<const char*>(data), length) + ";";
     }

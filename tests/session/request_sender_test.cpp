@@ -1,3 +1,4 @@
+// The request sender: every request byte for byte on the wire.
 #include "session/request_sender.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using test::Envelope;
 using test::LoopbackPeer;
 
 class RequestSenderWire : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(client_.Connect(u"127.0.0.1", peer_.Port()));
         ASSERT_TRUE(peer_.Accept());
@@ -57,7 +58,8 @@ TEST_F(RequestSenderWire, EveryRequestIsByteExact) {
          Envelope("<LiveReq><Command>Add</Command><Camera>1</Camera><Width>214</Width>"
                   "<Height>160</Height><Qual>70</Qual><Luma>100</Luma><Chroma>100</Chroma>"
                   "<Authentication>QUJD==</Authentication></LiveReq>")},
-        {"values taken as signed 16-bit", [](auto& s) { s.StopLiveVideo(static_cast<int16_t>(65535)); },
+        {"values taken as signed 16-bit",
+         [](auto& s) { s.StopLiveVideo(static_cast<int16_t>(65535)); },
          Envelope("<LiveReq><Command>Rem</Command><Camera>-1</Camera></LiveReq>")},
         {"acknowledgement", [](auto& s) { EXPECT_TRUE(s.AcknowledgeFrame()); }, Envelope("</Ack>")},
         {"begin session", [](auto& s) { s.BeginControlSession(3); },
@@ -72,16 +74,19 @@ TEST_F(RequestSenderWire, EveryRequestIsByteExact) {
         {"negative speed leaves Speed out", [](auto& s) { s.Move(4, kPanLeft, true, -1); },
          Envelope("<CamCtrl><Command Name = \"PanLeft\"><SessionID>4</SessionID>"
                   "<Action>Start</Action></Command></CamCtrl>")},
-        {"combined: tilt with speed, then pan without", [](auto& s) { s.Move(9, kTiltUpPanRight, true, 24); },
-         Envelope("<CamCtrl><Command Name = \"TiltUp\"><SessionID>9</SessionID><Action>Start</Action>"
-                  "<Speed>24</Speed></Command></CamCtrl>") +
+        {"combined: tilt with speed, then pan without",
+         [](auto& s) { s.Move(9, kTiltUpPanRight, true, 24); },
+         Envelope(
+             "<CamCtrl><Command Name = \"TiltUp\"><SessionID>9</SessionID><Action>Start</Action>"
+             "<Speed>24</Speed></Command></CamCtrl>") +
              Envelope("<CamCtrl><Command Name = \"PanRight\"><SessionID>9</SessionID>"
                       "<Action>Start</Action></Command></CamCtrl>")},
         {"index outside 0..13 has an empty name", [](auto& s) { s.Move(1, 14, false, 3); },
          Envelope("<CamCtrl><Command Name = \"\"><SessionID>1</SessionID><Action>Stop</Action>"
                   "<Speed>3</Speed></Command></CamCtrl>")},
     };
-    for (const auto& c : cases) EXPECT_EQ(Wire(c.call), c.want) << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(Wire(c.call), c.want) << c.label;
 }
 
 TEST(RequestSender, NotConnectedRequestsAreDropped) {

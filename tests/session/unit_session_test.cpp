@@ -1,3 +1,4 @@
+// The handshake against a loopback unit: the request bytes, answers in and out of bounds, the wait.
 #include "session/unit_session.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using test::LoopbackPeer;
 using namespace std::chrono_literals;
 
 class SleepPump : public MessagePump {
-public:
+  public:
     bool Pump() override {
         std::this_thread::sleep_for(1ms);
         return true;
@@ -29,7 +30,8 @@ std::string Answer(uint32_t version, uint16_t announced, const std::string& syst
                    uint32_t type = kUnitInfoAnswerType) {
     std::string a(108 + cameras.size() * slot, '\0');
     auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < bytes; ++i)
+            a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     put(0, type, 4);
     put(52, version, 4);
@@ -37,7 +39,8 @@ std::string Answer(uint32_t version, uint16_t announced, const std::string& syst
     put(64, static_cast<uint32_t>(system.size()), 2);
     put(66, slot, 2);
     a.replace(76, system.size(), system);
-    for (size_t i = 0; i < cameras.size(); ++i) a.replace(108 + i * slot, cameras[i].size(), cameras[i]);
+    for (size_t i = 0; i < cameras.size(); ++i)
+        a.replace(108 + i * slot, cameras[i].size(), cameras[i]);
     return a;
 }
 
@@ -69,7 +72,8 @@ TEST(UnitInfoRequest, IsTheExact69BytesOnTheWire) {
 TEST(UnitInfoRequest, AddressFieldNeverExceeds32Bytes) {
     const auto request = BuildUnitInfoRequest(std::u16string(60, u'a'));
     EXPECT_EQ(request[12], 60);
-    for (size_t i = 16; i < 48; ++i) EXPECT_EQ(request[i], i % 2 == 0 ? 'a' : 0) << i;
+    for (size_t i = 16; i < 48; ++i)
+        EXPECT_EQ(request[i], i % 2 == 0 ? 'a' : 0) << i;
 }
 
 struct AnswerCase {
@@ -82,13 +86,15 @@ struct AnswerCase {
 
 TEST(UnitSession, ReadsAnswersWithinTheirBounds) {
     std::vector<std::string> twenty;
-    for (int i = 0; i < 20; ++i) twenty.push_back("Cam" + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back("Cam" + std::to_string(i));
     std::string shortAnswer = Answer(1, 2, "Sys", {"A", "B"});
     shortAnswer.resize(shortAnswer.size() - 1);
     std::string longName = Answer(1, 1, "Sys", {"A"});
     longName[64] = static_cast<char>(0xFF);  // name length past the end of the answer
     const AnswerCase cases[] = {
-        {"twenty cameras announced: sixteen kept", Answer(7, 20, "Big", twenty), true, 16, u"Cam15"},
+        {"twenty cameras announced: sixteen kept", Answer(7, 20, "Big", twenty), true, 16,
+         u"Cam15"},
         {"five letters in a 32-byte slot", Answer(7, 1, "S", {"Front"}), true, 1, u"Front"},
         {"a slot filled to its end", Answer(7, 1, "S", {"ABCD"}, 4), true, 1, u"ABCD"},
         {"ANSI names widened", Answer(7, 1, "S", {"Caf\xE9"}), true, 1, u"Caf\u00E9"},
@@ -100,7 +106,8 @@ TEST(UnitSession, ReadsAnswersWithinTheirBounds) {
     for (const auto& c : cases) {
         LoopbackPeer peer;
         std::thread unit([&] {
-            if (!peer.Accept()) return;
+            if (!peer.Accept())
+                return;
             peer.Read(69);
             peer.Write(Envelope(c.answer, false));
             peer.ReadUntilQuiet(500);
@@ -109,7 +116,8 @@ TEST(UnitSession, ReadsAnswersWithinTheirBounds) {
         SleepPump pump;
         EXPECT_EQ(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump), c.ok) << c.label;
         unit.join();
-        if (!c.ok) continue;
+        if (!c.ok)
+            continue;
         EXPECT_EQ(session.CameraCount(), c.cameras) << c.label;
         EXPECT_EQ(session.CameraName(c.cameras - 1), c.lastName) << c.label;
         EXPECT_EQ(session.Version(), 7u);
@@ -148,7 +156,7 @@ TEST(UnitSession, RefusedDataPortFailsAtOnce) {
 
 // A pump that tries to start a second handshake, as a second unit selection would.
 class NestingPump : public MessagePump {
-public:
+  public:
     explicit NestingPump(UnitSession& s, uint16_t port) : session_(s), port_(port) {}
     bool Pump() override {
         if (!tried_) {
@@ -162,7 +170,7 @@ public:
     bool tried_ = false;
     bool nestedResult_ = true;
 
-private:
+  private:
     UnitSession& session_;
     uint16_t port_;
 };

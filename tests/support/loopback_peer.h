@@ -18,7 +18,7 @@
 namespace tarn::test {
 
 class LoopbackPeer {
-public:
+  public:
     LoopbackPeer() {
         listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -33,7 +33,8 @@ public:
     }
     ~LoopbackPeer() {
         Drop();
-        if (listen_ >= 0) close(listen_);
+        if (listen_ >= 0)
+            close(listen_);
     }
     LoopbackPeer(const LoopbackPeer&) = delete;
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
@@ -43,7 +44,8 @@ public:
     // Waits for the viewer to connect.
     bool Accept(int timeoutMs = 5000) {
         pollfd p{listen_, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) != 1) return false;
+        if (poll(&p, 1, timeoutMs) != 1)
+            return false;
         conn_ = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
         return conn_ >= 0;
     }
@@ -51,17 +53,22 @@ public:
     // Reads exactly n bytes, or what came before the deadline or the end of the stream.
     std::string Read(size_t n, int timeoutMs = 5000) {
         std::string out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (out.size() < n) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now()).count();
-            if (left <= 0) break;
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                break;
             pollfd p{conn_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) != 1) break;
+            if (poll(&p, 1, static_cast<int>(left)) != 1)
+                break;
             char buf[4096];
             const size_t want = std::min(sizeof buf, n - out.size());
             const ssize_t r = recv(conn_, buf, want, 0);
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             out.append(buf, static_cast<size_t>(r));
         }
         return out;
@@ -72,10 +79,12 @@ public:
         std::string out;
         for (;;) {
             pollfd p{conn_, POLLIN, 0};
-            if (poll(&p, 1, quietMs) != 1) break;
+            if (poll(&p, 1, quietMs) != 1)
+                break;
             char buf[4096];
             const ssize_t r = recv(conn_, buf, sizeof buf, 0);
-            if (r <= 0) break;
+            if (r <= 0)
+                break;
             out.append(buf, static_cast<size_t>(r));
         }
         return out;
@@ -85,7 +94,8 @@ public:
         size_t sent = 0;
         while (sent < bytes.size()) {
             const ssize_t r = send(conn_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (r <= 0) return false;
+            if (r <= 0)
+                return false;
             sent += static_cast<size_t>(r);
         }
         return true;
@@ -93,17 +103,19 @@ public:
 
     // Closes the accepted connection (the viewer sees the unit hang up).
     void Drop() {
-        if (conn_ >= 0) close(conn_);
+        if (conn_ >= 0)
+            close(conn_);
         conn_ = -1;
     }
 
     // Stops listening, so that the next connection to the port is refused.
     void StopListening() {
-        if (listen_ >= 0) close(listen_);
+        if (listen_ >= 0)
+            close(listen_);
         listen_ = -1;
     }
 
-private:
+  private:
     int listen_ = -1;
     int conn_ = -1;
     uint16_t port_ = 0;
@@ -113,7 +125,8 @@ private:
 inline std::string Envelope(std::string_view payload, bool live = true) {
     std::string out = live ? "<LiveMsg>" : "<VSDMsg>";
     const auto n = static_cast<uint32_t>(payload.size());
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((n >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((n >> (8 * i)) & 0xFF);
     out += payload;
     out += live ? "</LiveMsg>" : "</VSDMsg>";
     return out;

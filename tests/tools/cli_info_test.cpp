@@ -14,12 +14,15 @@ using test::Envelope;
 using test::LoopbackPeer;
 
 // Runs tarnview-cli; standard error joins standard output.
-test::CliResult RunCli(const std::string& arguments) { return test::RunProgram(TARNVIEW_CLI, arguments); }
+test::CliResult RunCli(const std::string& arguments) {
+    return test::RunProgram(TARNVIEW_CLI, arguments);
+}
 
 std::string Answer() {
     std::string a(108 + 3 * 32, '\0');
     auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < bytes; ++i)
+            a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     put(0, 1526, 4);
     put(52, 0x0203, 4);
@@ -75,7 +78,8 @@ TEST(CliInfo, FailuresSayWhatFailed) {
     r = RunCli("info");
     EXPECT_NE(r.status, 0);
     r = RunCli("info 127.0.0.1 --data-port 70000");
-    EXPECT_EQ(r.out, "tarnview-cli: --data-port takes a whole number from 1 to 65535, not \"70000\"\n");
+    EXPECT_EQ(r.out,
+              "tarnview-cli: --data-port takes a whole number from 1 to 65535, not \"70000\"\n");
 }
 
 }  // namespace

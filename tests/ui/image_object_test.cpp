@@ -1,3 +1,4 @@
+// The image object: colour counts, negative heights, refused headers.
 #include "ui/image_object.h"
 
 #include "tests/platform/qt_app.h"

@@ -1,3 +1,4 @@
+// PictureButton: the pen cases as one table, toggles, disabled buttons, messages to the parent.
 #include "ui/picture_button.h"
 
 #include "platform/bitmaps.h"

@@ -1,3 +1,4 @@
+// tarnview-cli's argument parser.
 #include "tools/cli/args.h"
 
 #include <charconv>
@@ -31,15 +32,16 @@ bool Args::Parse(int argc, char** argv, int first) {
     return true;
 }
 
-bool Args::Has(std::string_view name) const { return options_.find(name) != options_.end(); }
+bool Args::Has(std::string_view name) const {
+    return options_.find(name) != options_.end();
+}
 
 std::string Args::Get(std::string_view name, std::string_view fallback) const {
     auto it = options_.find(name);
     return it == options_.end() ? std::string(fallback) : it->second;
 }
 
-bool Args::GetInt(std::string_view name, int64_t fallback, int64_t min, int64_t max,
-                  int64_t& out) {
+bool Args::GetInt(std::string_view name, int64_t fallback, int64_t min, int64_t max, int64_t& out) {
     auto it = options_.find(name);
     if (it == options_.end()) {
         out = fallback;
@@ -57,9 +59,11 @@ bool Args::GetInt(std::string_view name, int64_t fallback, int64_t min, int64_t 
 
 bool Args::OnlyOptions(std::initializer_list<std::string_view> allowed) {
     for (const auto& [name, value] : options_) {
-        if (name == "config") continue;
+        if (name == "config")
+            continue;
         bool ok = false;
-        for (auto a : allowed) ok = ok || a == name;
+        for (auto a : allowed)
+            ok = ok || a == name;
         if (!ok) {
             error_ = name == "o" ? "unknown option -o" : "unknown option --" + name;
             return false;

@@ -13,7 +13,7 @@
 namespace tarn::cli {
 
 class Args {
-public:
+  public:
     // Parses argv[first..argc). Fails (with Error() set) on an option that lacks its value.
     bool Parse(int argc, char** argv, int first);
 
@@ -32,7 +32,7 @@ public:
 
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     std::vector<std::string> positional_;
     std::map<std::string, std::string, std::less<>> options_;
     bool help_ = false;

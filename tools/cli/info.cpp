@@ -18,21 +18,22 @@ constexpr const char* kUsage =
 
 // Sleeps a little each turn and gives up at the caller's deadline.
 class DeadlinePump : public session::MessagePump {
-public:
+  public:
     explicit DeadlinePump(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
     bool Pump() override {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return std::chrono::steady_clock::now() < deadline_;
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace
 
 int RunInfo(Args& args) {
-    if (args.Help()) return Usage(kUsage);
+    if (args.Help())
+        return Usage(kUsage);
     int64_t port = 0;
     int64_t timeout = 0;
     if (!args.OnlyOptions({"data-port", "timeout"}) ||
@@ -40,7 +41,8 @@ int RunInfo(Args& args) {
         !args.GetInt("timeout", 10, 1, 3600, timeout)) {
         return Fail(args.Error());
     }
-    if (args.Positional().size() != 1) return Fail("info takes one HOST (try --help)");
+    if (args.Positional().size() != 1)
+        return Fail("info takes one HOST (try --help)");
     const std::string& host = args.Positional()[0];
     const std::string where = host + ":" + std::to_string(port);
 
@@ -56,9 +58,11 @@ int RunInfo(Args& args) {
                         platform::ToUtf8(unit.ConnectError()));
         }
         if (!unit.ConnectError().empty()) {
-            return Fail("cannot connect to " + where + ": " + platform::ToUtf8(unit.ConnectError()));
+            return Fail("cannot connect to " + where + ": " +
+                        platform::ToUtf8(unit.ConnectError()));
         }
-        return Fail("no unit information from " + where + " within the wait (the unit did not "
+        return Fail("no unit information from " + where +
+                    " within the wait (the unit did not "
                     "answer, or answered something else)");
     }
 

@@ -29,7 +29,8 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"info", RunInfo, "info HOST [--data-port N] [--timeout S]   the unit's name, version, cameras"},
+    {"info", RunInfo,
+     "info HOST [--data-port N] [--timeout S]   the unit's name, version, cameras"},
     {"snapshot", RunSnapshot, "snapshot HOST [options] -o FILE          live pictures of a camera"},
     {"decode", RunDecode, "decode [--width W --height H] PAYLOAD... -o FILE   decode saved frames"},
     {"units", RunUnits, "units list | add NAME ADDR | remove NAME   the configured units"},
@@ -38,7 +39,8 @@ constexpr Command kCommands[] = {
 
 int MainUsage(FILE* out) {
     std::fprintf(out, "usage: tarnview-cli COMMAND [ARGS] [--config PATH] [--help]\n\ncommands:\n");
-    for (const auto& c : kCommands) std::fprintf(out, "  %s\n", c.summary);
+    for (const auto& c : kCommands)
+        std::fprintf(out, "  %s\n", c.summary);
     return out == stdout ? 0 : 2;
 }
 
@@ -52,9 +54,11 @@ int main(int argc, char** argv) {
     int commandAt = 0;
     for (int i = 1; i < argc && commandAt == 0; ++i) {
         const std::string_view word = argv[i];
-        if (word == "--help" || word == "-h") continue;
+        if (word == "--help" || word == "-h")
+            continue;
         if (word.size() > 2 && word.substr(0, 2) == "--") {
-            if (word.find('=') == std::string_view::npos) ++i;
+            if (word.find('=') == std::string_view::npos)
+                ++i;
             continue;
         }
         if (word == "-o") {
@@ -72,13 +76,16 @@ int main(int argc, char** argv) {
         return MainUsage(stderr);
     }
     const std::string_view name = argv[commandAt];
-    if (name == "help") return MainUsage(stdout);
+    if (name == "help")
+        return MainUsage(stdout);
     std::vector<char*> rest(argv, argv + argc);
     rest.erase(rest.begin() + commandAt);
     for (const auto& c : kCommands) {
-        if (name != c.name) continue;
+        if (name != c.name)
+            continue;
         Args args;
-        if (!args.Parse(static_cast<int>(rest.size()), rest.data(), 1)) return Fail(args.Error());
+        if (!args.Parse(static_cast<int>(rest.size()), rest.data(), 1))
+            return Fail(args.Error());
         return c.run(args);
     }
     Fail(std::string("unknown command \"") + argv[commandAt] + "\" (try --help)");
