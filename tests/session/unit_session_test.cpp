@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/loopback_peer.h"
+#include "tests/support/unit_answer.h"
 
 namespace tarn::session {
 namespace {
@@ -28,20 +29,7 @@ class SleepPump : public MessagePump {
 std::string Answer(uint32_t version, uint16_t announced, const std::string& system,
                    const std::vector<std::string>& cameras, uint16_t slot = 32,
                    uint32_t type = kUnitInfoAnswerType) {
-    std::string a(108 + cameras.size() * slot, '\0');
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put(0, type, 4);
-    put(52, version, 4);
-    put(56, announced, 2);
-    put(64, static_cast<uint32_t>(system.size()), 2);
-    put(66, slot, 2);
-    a.replace(76, system.size(), system);
-    for (size_t i = 0; i < cameras.size(); ++i)
-        a.replace(108 + i * slot, cameras[i].size(), cameras[i]);
-    return a;
+    return test::UnitInfoAnswer(version, announced, system, cameras, slot, type);
 }
 
 TEST(UnitInfoRequest, IsTheExact69BytesOnTheWire) {

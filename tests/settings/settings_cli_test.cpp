@@ -12,6 +12,7 @@
 #include <string>
 
 #include "settings/settings_store.h"
+#include "tests/settings/stored_security.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarn::settings {
@@ -80,10 +81,7 @@ TEST_F(SettingsCliTest, UnitsAddListRemove) {
 TEST_F(SettingsCliTest, SecretsComeFromStandardInputAndAreNeverShown) {
     EXPECT_EQ(Run("security set-pin", "4711\n").exitCode, 0);
     {
-        SettingsStore store(config_);
-        store.SetSaveOnDestruction(false);
-        SecurityInfo info;
-        store.GetSecurity(info);
+        const SecurityInfo info = StoredSecurity(config_);
         EXPECT_EQ(info.Type, SimplePassword);
         EXPECT_EQ(info.Password, u"4711");
     }
@@ -103,10 +101,7 @@ TEST_F(SettingsCliTest, SecretsComeFromStandardInputAndAreNeverShown) {
 
     EXPECT_EQ(Run("security set-advanced ann home", "pass word\r\nignored\n").exitCode, 0);
     {
-        SettingsStore store(config_);
-        store.SetSaveOnDestruction(false);
-        SecurityInfo info;
-        store.GetSecurity(info);
+        const SecurityInfo info = StoredSecurity(config_);
         EXPECT_EQ(info.Type, AdvancedPassword);
         EXPECT_EQ(info.User, u"ann");
         EXPECT_EQ(info.Domain, u"home");

@@ -17,6 +17,7 @@
 #include "platform/codepage.h"
 #include "settings/base64_codec.h"
 #include "settings/credential_protector.h"
+#include "tests/settings/stored_security.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarn::settings {
@@ -157,10 +158,7 @@ TEST_F(SettingsStoreTest, SecuritySetAndGet) {
     const std::string file = FileBytes();
     EXPECT_EQ(file.find("s3cret"), std::string::npos);  // never in plain
 
-    SettingsStore store(path_);
-    store.SetSaveOnDestruction(false);
-    SecurityInfo info;
-    store.GetSecurity(info);
+    const SecurityInfo info = StoredSecurity(path_);
     EXPECT_EQ(info.Type, AdvancedPassword);
     EXPECT_EQ(info.User, u"ann");
     EXPECT_EQ(info.Domain, u"home");
@@ -189,10 +187,7 @@ TEST_F(SettingsStoreTest, GetSecurityKeepsWhatTheFileDoesNotSay) {
     // the remembered login.
     WriteFile("<ClientData><Security><Type>1</Type><PIN>not*base64</PIN><LastUser>x</LastUser>"
               "</Security></ClientData>");
-    SettingsStore store(path_);
-    store.SetSaveOnDestruction(false);
-    SecurityInfo fresh;
-    store.GetSecurity(fresh);
+    const SecurityInfo fresh = StoredSecurity(path_);
     EXPECT_EQ(fresh.Type, SimplePassword);
     EXPECT_EQ(fresh.Password, u"");
     EXPECT_FALSE(fresh.Remember);

@@ -6,6 +6,7 @@
 
 #include "tests/support/loopback_peer.h"
 #include "tests/support/run_program.h"
+#include "tests/support/unit_answer.h"
 
 namespace tarn::cli {
 namespace {
@@ -19,21 +20,7 @@ test::CliResult RunCli(const std::string& arguments) {
 }
 
 std::string Answer() {
-    std::string a(108 + 3 * 32, '\0');
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            a[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    put(0, 1526, 4);
-    put(52, 0x0203, 4);
-    put(56, 3, 2);
-    put(64, 9, 2);
-    put(66, 32, 2);
-    a.replace(76, 9, "Warehouse");
-    a.replace(108, 4, "Dock");
-    a.replace(140, 4, "Yard");
-    a.replace(172, 5, "Lobby");
-    return a;
+    return test::UnitInfoAnswer(0x0203, 3, "Warehouse", {"Dock", "Yard", "Lobby"});
 }
 
 TEST(CliInfo, PrintsTheUnitAndSendsTheExactRequest) {
