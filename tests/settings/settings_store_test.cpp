@@ -158,7 +158,10 @@ TEST_F(SettingsStoreTest, SecuritySetAndGet) {
     const std::string file = FileBytes();
     EXPECT_EQ(file.find("s3cret"), std::string::npos);  // never in plain
 
-    const SecurityInfo info = StoredSecurity(path_);
+    SettingsStore store(path_);
+    store.SetSaveOnDestruction(false);
+    SecurityInfo info;
+    store.GetSecurity(info);
     EXPECT_EQ(info.Type, AdvancedPassword);
     EXPECT_EQ(info.User, u"ann");
     EXPECT_EQ(info.Domain, u"home");
