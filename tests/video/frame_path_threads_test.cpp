@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -71,6 +72,18 @@ TEST(FramePathThreads, ReceiveThreadAndWindowThread) {
         if (i % 50 == 30) path.StopStream();
         if (i % 50 == 40) path.StartStream(0, 5001, 214, 160, 70, 100, 100);
         std::this_thread::yield();
+    }
+    // A slow machine may not have delivered a whole frame yet: give the receiver the stream it
+    // presents and wait (bounded) until it has drawn one, so that the check below is about the
+    // path and not about scheduling.
+    path.StartStream(0, 5001, 214, 160, 70, 100, 100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(path.FrameLock());
+            if (window.presented > 0) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     path.SetClosing(true);
     const int acksAtClose = window.acks.load();
