@@ -149,9 +149,15 @@ TEST(TcpClient, SilenceIsReportedEachPeriodAndTheConnectionStaysUsable) {
     options.readTimeoutMs = 300;
     TcpClient client(&rec, options);
     ASSERT_TRUE(client.Connect(u"127.0.0.1", peer.Port()));
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(peer.Accept());
-    std::this_thread::sleep_for(750ms);  // two and a half periods of silence
-    EXPECT_EQ(rec.Errors(), (std::vector<uint32_t>{0, 0}));
+    // Two reports, each after a whole period of silence (a loaded machine may report late, never
+    // early), and the connection is still there.
+    ASSERT_TRUE(WaitFor([&] { return rec.Errors().size() >= 2; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
+    const std::vector<uint32_t> errors = rec.Errors();
+    EXPECT_EQ(errors[0], 0u);
+    EXPECT_EQ(errors[1], 0u);
     EXPECT_EQ(rec.Texts().at(0), u"The socket timed out");
     peer.Write(Envelope("still here"));
     EXPECT_TRUE(WaitFor([&] { return rec.Messages().size() == 1; }));

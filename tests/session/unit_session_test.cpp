@@ -117,13 +117,13 @@ TEST(UnitSession, AnotherMessageRestartsTheWait) {
     std::thread unit([&] {
         ASSERT_TRUE(peer.Accept());
         peer.Read(69);
-        std::this_thread::sleep_for(700ms);
+        std::this_thread::sleep_for(1400ms);
         peer.Write(Envelope(Answer(1, 0, "S", {}, 32, 99), false));
-        std::this_thread::sleep_for(700ms);  // 1400 ms after the start, 700 after the other message
+        std::this_thread::sleep_for(1400ms);  // 2800 ms after the start, 1400 after the other message
         peer.Write(Envelope(Answer(1, 0, "S", {}), false));
         peer.ReadUntilQuiet();
     });
-    UnitSession session({}, 1000);
+    UnitSession session({}, 2000);
     SleepPump pump;
     EXPECT_TRUE(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump));
     unit.join();

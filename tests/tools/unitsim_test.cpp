@@ -303,7 +303,7 @@ TEST(UnitSim, CameraControlSessionHasOneHolderMovesTheViewAndEndsWhenIdle) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     ASSERT_TRUE(a.Send(Movement(session, "ZoomIn", false, 0)));
     ASSERT_TRUE(a.Send(Movement(session, "PanRight", true, 24)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the edge stops it
     ASSERT_TRUE(a.Send(Movement(session, "PanRight", false, 24)));
     const std::string file = Output("ptz.ppm");
     const CliResult r = Snapshot(sim, "--camera 1", file);
