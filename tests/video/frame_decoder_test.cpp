@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 
 #include "tests/video/jpeg_oracle.h"
 #include "tests/video/test_pictures.h"
@@ -256,6 +257,55 @@ TEST(FrameDecoder, DamagedDataStaysInBounds) {
     idle.Decode(true, 70, FrameDecoder::kMode, key.data(), key.size());
     EXPECT_EQ(idle.Planes(), nullptr);
     decoder.Decode(true, 70, 1, nullptr, 0);
+}
+
+// The vector paths must give the plain path's bytes on any data, not only on well-formed
+// pictures: random payloads (as key pictures and as partial ones, whose first bytes are then a
+// map) reach large coefficients and DC sums, most of all with the coarse multipliers of quality 1.
+// Each level decodes the same sequence from a fresh decoder, so partial pictures build on equal
+// planes.
+TEST(FrameDecoder, VectorPathsEqualThePlainOneOnAnyData) {
+    std::mt19937 random(20261212);
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int i = 0; i < 24; ++i) {
+        std::vector<uint8_t> p(static_cast<size_t>(random() % 6000));
+        for (auto& b : p)
+            b = static_cast<uint8_t>(random());
+        payloads.push_back(std::move(p));
+    }
+    // A real picture of fine detail with a few bits flipped.
+    const auto rgb = test::MakePicture(PictureKind::Noise, 320, 240);
+    const auto picture = unitsim::FromRgb(rgb.data(), 320, 240, 960);
+    std::vector<uint8_t> key;
+    unitsim::PictureEncoder(100).EncodeKey(picture.View(), key);
+    for (int i = 0; i < 4; ++i) {
+        std::vector<uint8_t> damaged = key;
+        for (int j = 0; j < 8; ++j)
+            damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
+        payloads.push_back(std::move(damaged));
+    }
+
+    for (const int quality : {1, 30, 100}) {
+        std::vector<std::vector<uint8_t>> results[3];
+        for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+            SetVectorLevel(static_cast<VectorLevel>(level));
+            FrameDecoder decoder;
+            ASSERT_TRUE(decoder.Configure(320, 240, quality));
+            for (size_t i = 0; i < payloads.size(); ++i) {
+                const auto& p = payloads[i];
+                decoder.Decode(i % 3 != 1, quality, FrameDecoder::kMode, p.data(), p.size());
+                results[level].emplace_back(decoder.Planes(),
+                                            decoder.Planes() + decoder.PlaneBytes());
+            }
+        }
+        SetVectorLevel(BestVectorLevel());
+        for (int level = 1; level <= static_cast<int>(BestVectorLevel()); ++level) {
+            for (size_t i = 0; i < payloads.size(); ++i) {
+                EXPECT_TRUE(results[level][i] == results[0][i])
+                    << "vector level " << level << ", quality " << quality << ", payload " << i;
+            }
+        }
+    }
 }
 
 TEST(FrameDecoder, ConfigureSizesPlanesAndMap) {
