@@ -228,35 +228,47 @@ private:
     int count_ = 0;
 };
 
-int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
-    const uint32_t look = br.Peek(t.lookBits);
-    if (const int len = t.lookLength[look]; len != 0) {
-        br.Skip(len);
-        return t.lookSymbol[look];
-    }
+// A symbol and the length of its code.
+struct Symbol {
+    int value;
+    int length;
+};
+
+// Decodes the symbol whose code begins the 32 bits `next` (MSB first) without the reader, which
+// so stays in registers in the block loop. Kept out of line: the fast tables resolve most codes.
+__attribute__((noinline)) Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t) {
+    const uint32_t look = next >> (32 - t.lookBits);
+    if (const int len = t.lookLength[look]; len != 0)
+        return {t.lookSymbol[look], len};
     int len = t.lookBits + 1;
-    int32_t code = static_cast<int32_t>(br.Peek(len));
+    int32_t code = static_cast<int32_t>(next >> (32 - len));
     while (code > t.maxCode[len]) {
         ++len;
-        code = static_cast<int32_t>(br.Peek(len));
+        code = static_cast<int32_t>(next >> (32 - len));
     }
-    br.Skip(len);
-    if (len > 16) return 0;  // no such code: decodes as symbol 0
-    return t.values[static_cast<uint32_t>(t.valueOffset[len] + code) & 0xFF];
+    if (len > 16)
+        return {0, len};  // no such code: decodes as symbol 0
+    return {t.values[static_cast<uint32_t>(t.valueOffset[len] + code) & 0xFF], len};
 }
 
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
 // dequantised value. Returns the highest zig-zag position written (0: the DC term only).
-int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
-                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m, uint32_t& pred,
-                uint32_t* coef) {
+// Inlined into the decoding pass, whose reader then lives in registers.
+__attribute__((always_inline)) inline int DecodeBlock(BitReader& br, const HuffmanTable& dc,
+                                                      const FastEntry* dcFast,
+                                                      const HuffmanTable& ac,
+                                                      const FastEntry* acFast, const uint32_t* m,
+                                                      uint32_t& pred, uint32_t* coef) {
     br.Fill();
     if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
         br.Skip(d.length);
         pred += static_cast<uint32_t>(d.value);
-    } else if (const int s = DecodeSymbol(br, dc); s != 0) {
-        pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    } else {
+        const Symbol s = DecodeSymbol(br.Peek(32), dc);
+        br.Skip(s.length);
+        if (s.value != 0)
+            pred += static_cast<uint32_t>(Extend(br.Take(s.value), s.value));
     }
     coef[0] = pred * m[0];
 
@@ -274,7 +286,9 @@ int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
             last = k++;
             continue;
         }
-        const int rs = DecodeSymbol(br, ac);
+        const Symbol s = DecodeSymbol(br.Peek(32), ac);
+        br.Skip(s.length);
+        const int rs = s.value;
         const int run = rs >> 4;
         const int size = rs & 15;
         if (size != 0) {
