@@ -258,6 +258,40 @@ TEST(FrameDecoder, DamagedDataStaysInBounds) {
     decoder.Decode(true, 70, 1, nullptr, 0);
 }
 
+// Damaged data gives terms of any size, DC predictors that wrap and blocks on either side of the
+// 16-bit transform's limit: every vector path still gives the plain path's planes.
+TEST(FrameDecoder, VectorPathsEqualThePlainOneOnDamagedData) {
+    const auto rgb = test::MakePicture(PictureKind::HardEdges, 64, 48);
+    const auto jpeg = test::EncodeJpeg(rgb, 64, 48, 100);
+    std::vector<uint8_t> flipped = test::ScanData(jpeg);
+    for (size_t i = 7; i < flipped.size(); i += 13)
+        flipped[i] ^= 0x5A;
+    uint32_t seed = 99;
+    std::vector<uint8_t> noise(6000);
+    for (auto& b : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    for (const auto* data : {&flipped, &noise}) {
+        for (int quality : {1, 70, 100}) {
+            SCOPED_TRACE(::testing::Message() << "data " << (data == &noise ? "noise" : "flipped")
+                                              << " quality " << quality);
+            std::vector<uint8_t> planes[3];
+            for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+                SetVectorLevel(static_cast<VectorLevel>(level));
+                FrameDecoder decoder;
+                ASSERT_TRUE(decoder.Configure(64, 48, quality));
+                decoder.Decode(true, quality, FrameDecoder::kMode, data->data(), data->size());
+                planes[level].assign(decoder.Planes(), decoder.Planes() + decoder.PlaneBytes());
+                if (level > 0) {
+                    EXPECT_EQ(planes[level], planes[0]) << "level " << level;
+                }
+            }
+        }
+    }
+    SetVectorLevel(BestVectorLevel());
+}
+
 TEST(FrameDecoder, ConfigureSizesPlanesAndMap) {
     FrameDecoder decoder;
     ASSERT_TRUE(decoder.Configure(214, 160, 70));
