@@ -193,14 +193,15 @@ using sse2::MultiplyAdd;
 using sse2::Pair;
 using sse2::Terms;
 
-// Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero.
+// Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero. Each
+// mask is there twice, for the two lanes of a 256-bit shuffle.
 struct InterleaveMasks {
-    int8_t m[3][3][16];  // [output block][component][byte]
+    alignas(32) int8_t m[3][3][32];  // [output block][component][lane * 16 + byte]
     constexpr InterleaveMasks() : m{} {
         for (int block = 0; block < 3; ++block)
             for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 16; ++i) {
-                    const int j = 16 * block + i;
+                for (int i = 0; i < 32; ++i) {
+                    const int j = 16 * block + i % 16;
                     m[block][c][i] = static_cast<int8_t>(j % 3 == c ? j / 3 : -128);
                 }
     }
@@ -208,7 +209,18 @@ struct InterleaveMasks {
 constexpr InterleaveMasks kInterleave;
 
 TARN_AVX2 inline __m128i Mask(int block, int c) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.m[block][c]));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kInterleave.m[block][c]));
+}
+
+TARN_AVX2 inline __m256i Mask256(int block, int c) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave.m[block][c]));
+}
+
+// Output block `block` (16 bytes) of the pixels in each lane of b, g and r.
+TARN_AVX2 inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int block) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask256(block, 0)),
+                                           _mm256_shuffle_epi8(g, Mask256(block, 1))),
+                           _mm256_shuffle_epi8(r, Mask256(block, 2)));
 }
 
 TARN_AVX2 inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
@@ -242,33 +254,56 @@ TARN_AVX2 inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo
     const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(lo, bLo), _mm256_add_epi16(hi, bHi));
     const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(lo, gLo), _mm256_add_epi16(hi, gHi));
     const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(lo, rLo), _mm256_add_epi16(hi, rHi));
-    Store48(out, _mm256_castsi256_si128(b), _mm256_castsi256_si128(g), _mm256_castsi256_si128(r));
-    Store48(out + 48, _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1),
-            _mm256_extracti128_si256(r, 1));
+    // Lane 0 holds the blocks of output bytes 0-47, lane 1 those of bytes 48-95.
+    const __m256i v0 = Interleave(b, g, r, 0);
+    const __m256i v1 = Interleave(b, g, r, 1);
+    const __m256i v2 = Interleave(b, g, r, 2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(v0, v1, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                        _mm256_permute2x128_si256(v2, v0, 0x30));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
+                        _mm256_permute2x128_si256(v1, v2, 0x31));
 }
 
+// 32 pixels of a row pair from 32 luma samples of each row and 16 of each chroma row.
+TARN_AVX2 inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow,
+                                    const uint8_t* crRow, uint8_t* out0, uint8_t* out1) {
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i cb = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), center);
+    const __m256i cr = _mm256_sub_epi16(
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), center);
+    const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
+    const __m256i b =
+        _mm256_add_epi16(_mm256_add_epi16(cb, cb), MultiplyAdd256(cb, two, -14942, 16384, 0));
+    const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
+    const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
+    const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
+    const __m256i rLo = _mm256_unpacklo_epi16(r, r), rHi = _mm256_unpackhi_epi16(r, r);
+    ConvertRow32(y0, out0, bLo, bHi, gLo, gHi, rLo, rHi);
+    ConvertRow32(y1, out1, bLo, bHi, gLo, gHi, rLo, rHi);
+}
+
+// Converts columns [0, x) of one row pair and returns x: the width rounded up to even where the
+// padded planes hold the 32 luma and 16 chroma samples of a last, partial step (converted into a
+// scratch block and copied out), else a multiple of 16 not above the width.
 TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
                                const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0,
                                uint8_t* out1) {
     int x = 0;
-    const __m256i center = _mm256_set1_epi16(128);
-    const __m256i two = _mm256_set1_epi16(2);
     for (; x + 32 <= job.width; x += 32) {
-        const __m256i cb = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow + x / 2))),
-            center);
-        const __m256i cr = _mm256_sub_epi16(
-            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow + x / 2))),
-            center);
-        const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
-        const __m256i b =
-            _mm256_add_epi16(_mm256_add_epi16(cb, cb), MultiplyAdd256(cb, two, -14942, 16384, 0));
-        const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
-        const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
-        const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
-        const __m256i rLo = _mm256_unpacklo_epi16(r, r), rHi = _mm256_unpackhi_epi16(r, r);
-        ConvertRow32(y0 + x, out0 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
-        ConvertRow32(y1 + x, out1 + 3 * x, bLo, bHi, gLo, gHi, rLo, rHi);
+        ConvertPair32(y0 + x, y1 + x, cbRow + x / 2, crRow + x / 2, out0 + 3 * x, out1 + 3 * x);
+    }
+    if (x < job.width && x + 32 <= job.lumaStride && x / 2 + 16 <= job.chromaStride) {
+        alignas(32) uint8_t block0[96];
+        alignas(32) uint8_t block1[96];
+        ConvertPair32(y0 + x, y1 + x, cbRow + x / 2, crRow + x / 2, block0, block1);
+        const int end = (job.width + 1) & ~1;
+        const size_t bytes = static_cast<size_t>(end - x) * 3;
+        std::memcpy(out0 + 3 * x, block0, bytes);
+        std::memcpy(out1 + 3 * x, block1, bytes);
+        return end;
     }
     for (; x + 16 <= job.width; x += 16) {
         Terms t;

@@ -16,11 +16,16 @@
 // and rows whose AC terms are all zero take a shortcut with the same result. All sums are computed
 // on unsigned 32-bit values: well-formed pictures never come near 31 bits, but corrupt ones can,
 // and then the sums wrap as two's complement does instead of being undefined. On x86-64 the same
-// arithmetic runs in SSE2 or (chosen at run time) AVX2 32-bit lanes, bit for bit equal.
+// arithmetic runs in SSE2 or (chosen at run time) AVX2 32-bit lanes, bit for bit equal. There,
+// too, the entropy decoder stores the terms as 16-bit values and sums their magnitudes weighted
+// by how far each can move a multiplied value; a block whose sum shows that none can leave 16 bits
+// (nearly all) is transformed in 16-bit lanes, eight columns or rows at a time, whose sums modulo
+// 2^16 give the same output bits. The rare other blocks are decoded again as 32-bit terms.
 #include "video/frame_decoder.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
@@ -228,66 +233,148 @@ private:
     int count_ = 0;
 };
 
-int DecodeSymbol(BitReader& br, const HuffmanTable& t) {
-    const uint32_t look = br.Peek(t.lookBits);
-    if (const int len = t.lookLength[look]; len != 0) {
-        br.Skip(len);
-        return t.lookSymbol[look];
-    }
+// A symbol and the length of its code.
+struct Symbol {
+    int value;
+    int length;
+};
+
+// Decodes the symbol whose code begins the 32 bits `next` (MSB first) without the reader, which
+// so stays in registers in the block loop. Kept out of line: the fast tables resolve most codes.
+__attribute__((noinline)) Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t) {
+    const uint32_t look = next >> (32 - t.lookBits);
+    if (const int len = t.lookLength[look]; len != 0)
+        return {t.lookSymbol[look], len};
     int len = t.lookBits + 1;
-    int32_t code = static_cast<int32_t>(br.Peek(len));
+    int32_t code = static_cast<int32_t>(next >> (32 - len));
     while (code > t.maxCode[len]) {
         ++len;
-        code = static_cast<int32_t>(br.Peek(len));
+        code = static_cast<int32_t>(next >> (32 - len));
     }
-    br.Skip(len);
-    if (len > 16) return 0;  // no such code: decodes as symbol 0
-    return t.values[static_cast<uint32_t>(t.valueOffset[len] + code) & 0xFF];
+    if (len > 16)
+        return {0, len};  // no such code: decodes as symbol 0
+    return {t.values[static_cast<uint32_t>(t.valueOffset[len] + code) & 0xFF], len};
+}
+
+// Over zig-zag positions 0..k: the highest row and column holding a term; and 256 g(u) for the
+// row u of position k (see kNarrowLimit). k goes up to 79, the guard positions standing for
+// position 63.
+constexpr auto kMaxRowColumn = [] {
+    struct {
+        uint8_t row[80];
+        uint8_t column[80];
+        uint16_t weight[80];
+    } t{};
+    const uint16_t weightByRow[8] = {256, 256, 256, 302, 256, 452, 618, 1287};
+    const uint8_t natural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    uint8_t row = 0, column = 0;
+    for (int k = 0; k < 80; ++k) {
+        const uint8_t n = natural[k < 64 ? k : 63];
+        row = std::max<uint8_t>(row, n / 8);
+        column = std::max<uint8_t>(column, n % 8);
+        t.row[k] = row;
+        t.column[k] = column;
+        t.weight[k] = weightByRow[n / 8];
+    }
+    return t;
+}();
+constexpr const uint8_t* kMaxRow = kMaxRowColumn.row;
+constexpr const uint8_t* kMaxColumn = kMaxRowColumn.column;
+constexpr const uint16_t* kRowWeight = kMaxRowColumn.weight;
+
+// Whether a block's inverse DCT may run in 16-bit lanes with the same result. The DC term is
+// only ever added, so modulo 2^16 is enough for it. A column-pass output moves by at most
+// g(u) = 1, 1, 1, 302/256, 1, 452/256, 618/256, 1287/256 times term u of its column (row u of
+// the block), plus less than 5 for the fractions the products drop. A term that the column pass
+// multiplies is a +-1 sum of the column's AC terms, and one that the row pass multiplies a +-1
+// sum of at most four outputs of columns 1-7; both stay within W + 20, W the sum over the AC
+// terms of g(u) x |term|. For W up to 32000 every product then takes its exact input, and every
+// sum, taken modulo 2^16, is the 32-bit sum modulo 2^16, which decides the samples (output bits
+// 5-14). Blocks are checked by 256 W, summed as they are decoded.
+constexpr uint64_t kNarrowLimit = 32000 * 256;
+
+inline uint32_t Magnitude(uint32_t v) {
+    return static_cast<int32_t>(v) < 0 ? 0u - v : v;
 }
 
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
 // dequantised value. Returns the highest zig-zag position written (0: the DC term only).
-int DecodeBlock(BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast,
-                const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m, uint32_t& pred,
-                uint32_t* coef) {
+// With 16-bit terms (Coef = int16_t) each is stored modulo 2^16 and `magnitude` gets the sum
+// checked against kNarrowLimit (each term is below 2^15 x 2^11: magnitude bits, multiplier).
+// Inlined into the decoding pass, whose reader then lives in
+// registers.
+template <typename Coef>
+__attribute__((always_inline)) inline int DecodeBlock(
+    BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast, const HuffmanTable& ac,
+    const FastEntry* acFast, const uint32_t* m, uint32_t& pred, Coef* coef, uint64_t& magnitude) {
+    constexpr bool kNarrow = std::is_same_v<Coef, int16_t>;
     br.Fill();
     if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
         br.Skip(d.length);
         pred += static_cast<uint32_t>(d.value);
-    } else if (const int s = DecodeSymbol(br, dc); s != 0) {
-        pred += static_cast<uint32_t>(Extend(br.Take(s), s));
+    } else {
+        const Symbol s = DecodeSymbol(br.Peek(32), dc);
+        br.Skip(s.length);
+        if (s.value != 0)
+            pred += static_cast<uint32_t>(Extend(br.Take(s.value), s.value));
     }
-    coef[0] = pred * m[0];
+    coef[0] = static_cast<Coef>(pred * m[0]);
 
     int k = 1;
     int last = 0;
     while (k < 64) {
         br.Fill();
         const FastEntry e = acFast[br.Peek(kFastBits)];
+        uint32_t v;
         if (e.length != 0) {
             br.Skip(e.length);
             if (e.run == kEndOfBlock) break;
             // A zero-run of 16 stores a zero 15 places on, where nothing was stored yet.
             k += e.run;
-            coef[kNaturalOrder[k]] = static_cast<uint32_t>(e.value) * m[k];
-            last = k++;
-            continue;
-        }
-        const int rs = DecodeSymbol(br, ac);
-        const int run = rs >> 4;
-        const int size = rs & 15;
-        if (size != 0) {
-            k += run;
-            coef[kNaturalOrder[k]] = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
-            last = k++;
-        } else if (run == 15) {
-            k += 16;
+            v = static_cast<uint32_t>(e.value) * m[k];
         } else {
-            break;  // end of block
+            const Symbol s = DecodeSymbol(br.Peek(32), ac);
+            br.Skip(s.length);
+            const int run = s.value >> 4;
+            const int size = s.value & 15;
+            if (size == 0) {
+                if (run != 15)
+                    break;  // end of block
+                k += 16;
+                continue;
+            }
+            k += run;
+            v = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
         }
+        coef[kNaturalOrder[k]] = static_cast<Coef>(v);
+        if constexpr (kNarrow)
+            magnitude += uint64_t{Magnitude(v)} * kRowWeight[k];
+        last = k++;
     }
     return last;
+}
+
+// A block's terms decoded again as 32-bit values from the reader and predictor it began with,
+// for the rare block whose terms are too large for the 16-bit inverse DCT. Out of line, and
+// taking and giving back the reader by value, so that the block loop keeps its reader in
+// registers.
+struct WideBlock {
+    BitReader br;
+    uint32_t pred;
+    int last;
+};
+
+__attribute__((noinline)) WideBlock DecodeWideBlock(BitReader br, const HuffmanTable& dc,
+                                                    const FastEntry* dcFast, const HuffmanTable& ac,
+                                                    const FastEntry* acFast, const uint32_t* m,
+                                                    uint32_t pred, uint32_t* coef) {
+    uint64_t unused = 0;
+    const int last = DecodeBlock(br, dc, dcFast, ac, acFast, m, pred, coef, unused);
+    return {br, pred, last};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,30 +455,6 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride, const uint8_
         for (int i = 0; i < 8; ++i) out[i] = Sample(range, b.o[i]);
     }
 }
-
-// Over zig-zag positions 0..k: the highest row and column holding a term (k up to 79, the
-// guard positions standing for position 63).
-constexpr auto kMaxRowColumn = [] {
-    struct {
-        uint8_t row[80];
-        uint8_t column[80];
-    } t{};
-    const uint8_t natural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-    uint8_t row = 0, column = 0;
-    for (int k = 0; k < 80; ++k) {
-        const uint8_t n = natural[k < 64 ? k : 63];
-        row = std::max<uint8_t>(row, n / 8);
-        column = std::max<uint8_t>(column, n % 8);
-        t.row[k] = row;
-        t.column[k] = column;
-    }
-    return t;
-}();
-constexpr const uint8_t* kMaxRow = kMaxRowColumn.row;
-constexpr const uint8_t* kMaxColumn = kMaxRowColumn.column;
 
 #if TARN_X86_VECTORS
 // The same inverse DCT on four columns (then four rows) at a time in 32-bit lanes, so every sum
@@ -572,6 +635,132 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     }
 }
 
+// The inverse DCT of a block whose terms pass kNarrowLimit, in 16-bit lanes: all eight columns
+// (then rows) at once. (x * c) >> 8 is taken as whole multiples of x plus the high half of
+// x * (f << 8), f the fraction left: 362 = 256 + 106, 473 = 512 - 39, 277 = 256 + 21,
+// -669 = -768 + 99; both sides are floor(x * c / 256) for every 16-bit x.
+namespace narrow {
+
+inline __m128i Multiply362(__m128i x) {
+    return _mm_add_epi16(x, _mm_mulhi_epi16(x, _mm_set1_epi16(106 * 256)));
+}
+inline __m128i Multiply473(__m128i x) {
+    return _mm_add_epi16(_mm_add_epi16(x, x), _mm_mulhi_epi16(x, _mm_set1_epi16(-39 * 256)));
+}
+inline __m128i Multiply277(__m128i x) {
+    return _mm_add_epi16(x, _mm_mulhi_epi16(x, _mm_set1_epi16(21 * 256)));
+}
+inline __m128i MultiplyMinus669(__m128i x) {
+    return _mm_sub_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(99 * 256)),
+                         _mm_add_epi16(_mm_add_epi16(x, x), x));
+}
+
+// The 8-point pass over v[0..7], in place; `kLow4`: v[4..7] are zero.
+template <bool kLow4>
+inline void Butterfly(__m128i* v) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i i4 = kLow4 ? zero : v[4], i5 = kLow4 ? zero : v[5];
+    const __m128i i6 = kLow4 ? zero : v[6], i7 = kLow4 ? zero : v[7];
+    // Even part.
+    const __m128i t10 = _mm_add_epi16(v[0], i4);
+    const __m128i t11 = _mm_sub_epi16(v[0], i4);
+    const __m128i t13 = _mm_add_epi16(v[2], i6);
+    const __m128i t12 = _mm_sub_epi16(Multiply362(_mm_sub_epi16(v[2], i6)), t13);
+    const __m128i t0 = _mm_add_epi16(t10, t13);
+    const __m128i t3 = _mm_sub_epi16(t10, t13);
+    const __m128i t1 = _mm_add_epi16(t11, t12);
+    const __m128i t2 = _mm_sub_epi16(t11, t12);
+    // Odd part.
+    const __m128i z13 = _mm_add_epi16(i5, v[3]);
+    const __m128i z10 = _mm_sub_epi16(i5, v[3]);
+    const __m128i z11 = _mm_add_epi16(v[1], i7);
+    const __m128i z12 = _mm_sub_epi16(v[1], i7);
+    const __m128i t7 = _mm_add_epi16(z11, z13);
+    const __m128i u11 = Multiply362(_mm_sub_epi16(z11, z13));
+    const __m128i z5 = Multiply473(_mm_add_epi16(z10, z12));
+    const __m128i u10 = _mm_sub_epi16(Multiply277(z12), z5);
+    const __m128i u12 = _mm_add_epi16(MultiplyMinus669(z10), z5);
+    const __m128i t6 = _mm_sub_epi16(u12, t7);
+    const __m128i t5 = _mm_sub_epi16(u11, t6);
+    const __m128i t4 = _mm_add_epi16(u10, t5);
+    v[0] = _mm_add_epi16(t0, t7);
+    v[7] = _mm_sub_epi16(t0, t7);
+    v[1] = _mm_add_epi16(t1, t6);
+    v[6] = _mm_sub_epi16(t1, t6);
+    v[2] = _mm_add_epi16(t2, t5);
+    v[5] = _mm_sub_epi16(t2, t5);
+    v[4] = _mm_add_epi16(t3, t4);
+    v[3] = _mm_sub_epi16(t3, t4);
+}
+
+// Transposes the 8 x 8 block of 16-bit values in v[0..7], in place.
+inline void Transpose(__m128i* v) {
+    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    v[0] = _mm_unpacklo_epi64(b0, b4);
+    v[1] = _mm_unpackhi_epi64(b0, b4);
+    v[2] = _mm_unpacklo_epi64(b1, b5);
+    v[3] = _mm_unpackhi_epi64(b1, b5);
+    v[4] = _mm_unpacklo_epi64(b2, b6);
+    v[5] = _mm_unpackhi_epi64(b2, b6);
+    v[6] = _mm_unpacklo_epi64(b3, b7);
+    v[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// Output bits 5-14 as a signed value, + 128: the range table's index and mapping before the
+// unsigned saturating pack clamps.
+inline __m128i Centre(__m128i o) {
+    return _mm_add_epi16(_mm_srai_epi16(_mm_slli_epi16(o, 1), 6), _mm_set1_epi16(128));
+}
+
+// `kLowRows`: rows 4-7 of the input are zero; `kLowColumns`: columns 4-7 are (and so stay zero
+// through the column pass). Inlined into a function for each vector level, so that the AVX2 one
+// gets three-operand code.
+template <bool kLowRows, bool kLowColumns>
+__attribute__((always_inline)) inline void InverseTransform(const int16_t* in, uint8_t* out,
+                                                            int stride) {
+    const auto row = [in](int r) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(in + 8 * r));
+    };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v[8] = {row(0), row(1), row(2), row(3)};
+    v[4] = kLowRows ? zero : row(4);
+    v[5] = kLowRows ? zero : row(5);
+    v[6] = kLowRows ? zero : row(6);
+    v[7] = kLowRows ? zero : row(7);
+    Butterfly<kLowRows>(v);  // columns: lane c is column c
+    Transpose(v);            // v[k]: element k of every row
+    Butterfly<kLowColumns>(v);
+    // v[k]: output column k of every row (lane r). Packed to bytes and transposed to rows.
+    const __m128i a0 = _mm_packus_epi16(Centre(v[0]), Centre(v[4]));
+    const __m128i a1 = _mm_packus_epi16(Centre(v[1]), Centre(v[5]));
+    const __m128i a2 = _mm_packus_epi16(Centre(v[2]), Centre(v[6]));
+    const __m128i a3 = _mm_packus_epi16(Centre(v[3]), Centre(v[7]));
+    const __m128i b0 = _mm_unpacklo_epi8(a0, a1);   // columns 0, 1 of rows 0-7
+    const __m128i b1 = _mm_unpackhi_epi8(a0, a1);   // columns 4, 5
+    const __m128i b2 = _mm_unpacklo_epi8(a2, a3);   // columns 2, 3
+    const __m128i b3 = _mm_unpackhi_epi8(a2, a3);   // columns 6, 7
+    const __m128i c0 = _mm_unpacklo_epi16(b0, b2);  // columns 0-3 of rows 0-3
+    const __m128i c1 = _mm_unpackhi_epi16(b0, b2);  // columns 0-3 of rows 4-7
+    const __m128i c2 = _mm_unpacklo_epi16(b1, b3);  // columns 4-7 of rows 0-3
+    const __m128i c3 = _mm_unpackhi_epi16(b1, b3);  // columns 4-7 of rows 4-7
+    const __m128i rows[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2),
+                             _mm_unpacklo_epi32(c1, c3), _mm_unpackhi_epi32(c1, c3)};
+    for (int r = 0; r < 4; ++r) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), rows[r]);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + stride), _mm_castsi128_pd(rows[r]));
+        out += 2 * stride;
+    }
+}
+
+}  // namespace narrow
+
 }  // namespace sse2
 
 // The inverse DCT on all eight columns (then rows) at once in the 32-bit lanes of AVX2, which
@@ -724,12 +913,68 @@ inline void StoreBlock(const uint32_t* coef, int last, uint8_t* out, int stride,
     InverseTransform(coef, out, stride, range);
 }
 
-// The six blocks of one macroblock: four Y, Cb, Cr. A macroblock is decoded whole before its
-// blocks are transformed, so the vector loads of the transform do not wait on the scalar
-// stores of the entropy decoder still in flight.
+#if TARN_X86_VECTORS
+// Inverse-transforms one block of 16-bit terms that pass kNarrowLimit and hold AC terms, with
+// the shortcuts for terms only in the top left 4 x 4 or its half.
+#define TARN_NARROW_TRANSFORM(coef, last, out, stride)                       \
+    do {                                                                     \
+        const bool lowRows_ = kMaxRow[last] < 4;                             \
+        const bool lowColumns_ = kMaxColumn[last] < 4;                       \
+        if (lowRows_ && lowColumns_) {                                       \
+            sse2::narrow::InverseTransform<true, true>(coef, out, stride);   \
+        } else if (lowColumns_) {                                            \
+            sse2::narrow::InverseTransform<false, true>(coef, out, stride);  \
+        } else if (lowRows_) {                                               \
+            sse2::narrow::InverseTransform<true, false>(coef, out, stride);  \
+        } else {                                                             \
+            sse2::narrow::InverseTransform<false, false>(coef, out, stride); \
+        }                                                                    \
+    } while (0)
+
+namespace sse2 {
+void NarrowTransform(const int16_t* coef, int last, uint8_t* out, int stride) {
+    TARN_NARROW_TRANSFORM(coef, last, out, stride);
+}
+}  // namespace sse2
+
+namespace avx2 {
+TARN_AVX2 void NarrowTransform(const int16_t* coef, int last, uint8_t* out, int stride) {
+    TARN_NARROW_TRANSFORM(coef, last, out, stride);
+}
+}  // namespace avx2
+
+// Inverse-transforms one block of 16-bit terms that pass kNarrowLimit into a plane.
+template <VectorLevel kLevel>
+inline void StoreNarrowBlock(const int16_t* coef, int last, uint8_t* out, int stride,
+                             const uint8_t* range) {
+    if (last == 0) {
+        FillBlock(static_cast<uint32_t>(coef[0]), out, stride, range);
+    } else if constexpr (kLevel == VectorLevel::Avx2) {
+        avx2::NarrowTransform(coef, last, out, stride);
+    } else {
+        sse2::NarrowTransform(coef, last, out, stride);
+    }
+}
+#endif
+
+// Zeroes what a block decoded up to zig-zag position `last` can have written: the rows up to
+// the last one holding a term.
+template <typename Coef>
+inline void ClearBlock(Coef* coef, int last) {
+    for (int r = 0; r <= kMaxRow[last]; ++r)
+        std::memset(coef + 8 * r, 0, 8 * sizeof(Coef));
+}
+
+// The six blocks of one macroblock: four Y, Cb, Cr, as 16-bit terms on the vector paths where
+// they pass kNarrowLimit, else (and always on the plain path) as 32-bit ones. A macroblock is
+// decoded whole before its blocks are transformed, so the vector loads of the transform do not
+// wait on the scalar stores of the entropy decoder still in flight. Zero at the start of a
+// picture; every block is cleared again once transformed.
 struct MacroblockCoefficients {
-    alignas(32) uint32_t coef[6][64];
+    alignas(32) uint32_t wide[6][64];
+    alignas(16) int16_t narrow[6][64];
     int last[6];
+    bool isWide[6];
 };
 
 // Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity
@@ -767,7 +1012,40 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
     }
     BitReader br(in, length);
     uint32_t predY = 0, predCb = 0, predCr = 0;
-    MacroblockCoefficients mb;
+    MacroblockCoefficients mb{};
+
+    const auto decode = [&](int b, const HuffmanTable& dc, const FastEntry* dcFast,
+                            const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
+                            uint32_t& pred) __attribute__((always_inline)) {
+        uint64_t magnitude = 0;
+        if constexpr (kLevel == VectorLevel::Plain) {
+            mb.last[b] = DecodeBlock(br, dc, dcFast, ac, acFast, m, pred, mb.wide[b], magnitude);
+        } else {
+            const BitReader start = br;
+            const uint32_t startPred = pred;
+            mb.last[b] = DecodeBlock(br, dc, dcFast, ac, acFast, m, pred, mb.narrow[b], magnitude);
+            mb.isWide[b] = magnitude > kNarrowLimit;
+            if (mb.isWide[b]) {
+                ClearBlock(mb.narrow[b], mb.last[b]);
+                const WideBlock w =
+                    DecodeWideBlock(start, dc, dcFast, ac, acFast, m, startPred, mb.wide[b]);
+                br = w.br;
+                pred = w.pred;
+                mb.last[b] = w.last;
+            }
+        }
+    };
+    const auto store = [&](int b, uint8_t* out, int stride) __attribute__((always_inline)) {
+#if TARN_X86_VECTORS
+        if (kLevel != VectorLevel::Plain && !mb.isWide[b]) {
+            StoreNarrowBlock<kLevel>(mb.narrow[b], mb.last[b], out, stride, t.range);
+            ClearBlock(mb.narrow[b], mb.last[b]);
+            return;
+        }
+#endif
+        StoreBlock<kLevel>(mb.wide[b], mb.last[b], out, stride, t.range);
+        ClearBlock(mb.wide[b], mb.last[b]);
+    };
 
     const int lumaStride = job.lumaStride;
     const int chromaStride = job.chromaStride;
@@ -784,31 +1062,27 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
             const bool lumaCoded = map == nullptr || map[index] != 0;
             const bool chromaCoded = map == nullptr || map[macroblocks + index] != 0;
             if (lumaCoded) {
-                std::memset(mb.coef[0], 0, 4 * sizeof mb.coef[0]);
                 for (int b = 0; b < 4; ++b) {
-                    mb.last[b] = DecodeBlock(br, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast,
-                                             job.lumaMultipliers, predY, mb.coef[b]);
+                    decode(b, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast, job.lumaMultipliers,
+                           predY);
                 }
             }
             if (chromaCoded) {
-                std::memset(mb.coef[4], 0, 2 * sizeof mb.coef[4]);
-                mb.last[4] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                                         job.chromaMultipliers, predCb, mb.coef[4]);
-                mb.last[5] = DecodeBlock(br, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                                         job.chromaMultipliers, predCr, mb.coef[5]);
+                decode(4, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                       job.chromaMultipliers, predCb);
+                decode(5, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
+                       job.chromaMultipliers, predCr);
             }
             if (lumaCoded) {
                 uint8_t* out = yRow + mx * 16;
-                StoreBlock<kLevel>(mb.coef[0], mb.last[0], out, lumaStride, t.range);
-                StoreBlock<kLevel>(mb.coef[1], mb.last[1], out + 8, lumaStride, t.range);
-                StoreBlock<kLevel>(mb.coef[2], mb.last[2], out + 8 * lumaStride, lumaStride,
-                                   t.range);
-                StoreBlock<kLevel>(mb.coef[3], mb.last[3], out + 8 * lumaStride + 8, lumaStride,
-                                   t.range);
+                store(0, out, lumaStride);
+                store(1, out + 8, lumaStride);
+                store(2, out + 8 * lumaStride, lumaStride);
+                store(3, out + 8 * lumaStride + 8, lumaStride);
             }
             if (chromaCoded) {
-                StoreBlock<kLevel>(mb.coef[4], mb.last[4], cbRow + mx * 8, chromaStride, t.range);
-                StoreBlock<kLevel>(mb.coef[5], mb.last[5], crRow + mx * 8, chromaStride, t.range);
+                store(4, cbRow + mx * 8, chromaStride);
+                store(5, crRow + mx * 8, chromaStride);
             }
             // The data ran out: what follows would be decoded from zero bits; the rest of the
             // picture keeps its samples instead.

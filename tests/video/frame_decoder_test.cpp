@@ -259,53 +259,71 @@ TEST(FrameDecoder, DamagedDataStaysInBounds) {
     decoder.Decode(true, 70, 1, nullptr, 0);
 }
 
-// The vector paths must give the plain path's bytes on any data, not only on well-formed
-// pictures: random payloads (as key pictures and as partial ones, whose first bytes are then a
-// map) reach large coefficients and DC sums, most of all with the coarse multipliers of quality 1.
-// Each level decodes the same sequence from a fresh decoder, so partial pictures build on equal
-// planes.
-TEST(FrameDecoder, VectorPathsEqualThePlainOneOnAnyData) {
+// The vector paths must give the plain path's bytes on any data, not only on well-formed pictures.
+// Damaged data gives terms of any size, DC predictors that wrap and blocks on either side of the
+// 16-bit transform's limit, most of all with the coarse multipliers of quality 1. Each stream runs
+// on every level from a fresh decoder, so that partial pictures build on equal planes.
+TEST(FrameDecoder, VectorPathsEqualThePlainOneOnDamagedData) {
+    struct Stream {
+        const char* name;
+        int width, height;
+        std::vector<std::vector<uint8_t>> payloads;  // key pictures, but every third one partial
+    };
     std::mt19937 random(20261212);
-    std::vector<std::vector<uint8_t>> payloads;
+    const auto flipBits = [&](std::vector<uint8_t> data, int count) {
+        for (int j = 0; j < count; ++j)
+            data[random() % data.size()] ^= static_cast<uint8_t>(1u << (random() % 8));
+        return data;
+    };
+    std::vector<Stream> streams;
+
+    // Hard edges at quality 100 with a byte in every 13 changed.
+    const auto edges = test::MakePicture(PictureKind::HardEdges, 64, 48);
+    std::vector<uint8_t> flipped = test::ScanData(test::EncodeJpeg(edges, 64, 48, 100));
+    for (size_t i = 7; i < flipped.size(); i += 13)
+        flipped[i] ^= 0x5A;
+    streams.push_back({"flipped hard edges", 64, 48, {flipped}});
+
+    // Fine detail with a few bits flipped.
+    const auto noise = test::MakePicture(PictureKind::Noise, 320, 240);
+    const auto picture = unitsim::FromRgb(noise.data(), 320, 240, 960);
+    std::vector<uint8_t> key;
+    unitsim::PictureEncoder(100).EncodeKey(picture.View(), key);
+    streams.push_back({"flipped noise", 320, 240, {}});
+    for (int i = 0; i < 4; ++i)
+        streams.back().payloads.push_back(flipBits(key, 8));
+
+    // Random bytes, as key pictures and as partial ones (whose first bytes are then a map).
+    streams.push_back({"random", 320, 240, {}});
     for (int i = 0; i < 24; ++i) {
         std::vector<uint8_t> p(static_cast<size_t>(random() % 6000));
         for (auto& b : p)
             b = static_cast<uint8_t>(random());
-        payloads.push_back(std::move(p));
-    }
-    // A real picture of fine detail with a few bits flipped.
-    const auto rgb = test::MakePicture(PictureKind::Noise, 320, 240);
-    const auto picture = unitsim::FromRgb(rgb.data(), 320, 240, 960);
-    std::vector<uint8_t> key;
-    unitsim::PictureEncoder(100).EncodeKey(picture.View(), key);
-    for (int i = 0; i < 4; ++i) {
-        std::vector<uint8_t> damaged = key;
-        for (int j = 0; j < 8; ++j)
-            damaged[random() % damaged.size()] ^= uint8_t(1u << (random() % 8));
-        payloads.push_back(std::move(damaged));
+        streams.back().payloads.push_back(std::move(p));
     }
 
-    for (const int quality : {1, 30, 100}) {
-        std::vector<std::vector<uint8_t>> results[3];
-        for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
-            SetVectorLevel(static_cast<VectorLevel>(level));
-            FrameDecoder decoder;
-            ASSERT_TRUE(decoder.Configure(320, 240, quality));
-            for (size_t i = 0; i < payloads.size(); ++i) {
-                const auto& p = payloads[i];
-                decoder.Decode(i % 3 != 1, quality, FrameDecoder::kMode, p.data(), p.size());
-                results[level].emplace_back(decoder.Planes(),
-                                            decoder.Planes() + decoder.PlaneBytes());
-            }
-        }
-        SetVectorLevel(BestVectorLevel());
-        for (int level = 1; level <= static_cast<int>(BestVectorLevel()); ++level) {
-            for (size_t i = 0; i < payloads.size(); ++i) {
-                EXPECT_TRUE(results[level][i] == results[0][i])
-                    << "vector level " << level << ", quality " << quality << ", payload " << i;
+    for (const Stream& stream : streams) {
+        for (const int quality : {1, 70, 100}) {
+            SCOPED_TRACE(::testing::Message() << stream.name << ", quality " << quality);
+            std::vector<std::vector<uint8_t>> planes[3];
+            for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+                SetVectorLevel(static_cast<VectorLevel>(level));
+                FrameDecoder decoder;
+                ASSERT_TRUE(decoder.Configure(stream.width, stream.height, quality));
+                for (size_t i = 0; i < stream.payloads.size(); ++i) {
+                    const auto& p = stream.payloads[i];
+                    decoder.Decode(i % 3 != 1, quality, FrameDecoder::kMode, p.data(), p.size());
+                    planes[level].emplace_back(decoder.Planes(),
+                                               decoder.Planes() + decoder.PlaneBytes());
+                    if (level > 0) {
+                        EXPECT_TRUE(planes[level][i] == planes[0][i])
+                            << "vector level " << level << ", payload " << i;
+                    }
+                }
             }
         }
     }
+    SetVectorLevel(BestVectorLevel());
 }
 
 TEST(FrameDecoder, ConfigureSizesPlanesAndMap) {
