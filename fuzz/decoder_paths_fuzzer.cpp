@@ -15,7 +15,8 @@
 using namespace tarn::video;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     const int quality = data[0];
     const bool key = (data[1] & 1) != 0;
     const bool large = (data[1] & 2) != 0;
@@ -26,12 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FrameDecoder decoders[3];
     for (int level = 0; level <= best; ++level) {
         SetVectorLevel(static_cast<VectorLevel>(level));
-        if (!decoders[level].Configure(width, height, quality)) return 0;
+        if (!decoders[level].Configure(width, height, quality))
+            return 0;
         decoders[level].Decode(key, quality, FrameDecoder::kMode, data + 2, size - 2);
     }
     SetVectorLevel(BestVectorLevel());
     for (int level = 1; level <= best; ++level) {
-        if (std::memcmp(decoders[level].Planes(), decoders[0].Planes(), decoders[0].PlaneBytes()) != 0) {
+        if (std::memcmp(decoders[level].Planes(), decoders[0].Planes(), decoders[0].PlaneBytes()) !=
+            0) {
             std::fprintf(stderr, "vector level %d differs from the plain path\n", level);
             std::abort();
         }
