@@ -29,6 +29,9 @@
 
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <immintrin.h>
+
+#include "video/sse2_transpose.h"
+
 #define TARN_X86_VECTORS 1
 #endif
 
@@ -693,26 +696,6 @@ inline void Butterfly(__m128i* v) {
     v[3] = _mm_sub_epi16(t3, t4);
 }
 
-// Transposes the 8 x 8 block of 16-bit values in v[0..7], in place.
-inline void Transpose(__m128i* v) {
-    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // Output bits 5-14 as a signed value, + 128: the range table's index and mapping before the
 // unsigned saturating pack clamps.
 inline __m128i Centre(__m128i o) {
@@ -735,7 +718,7 @@ __attribute__((always_inline)) inline void InverseTransform(const int16_t* in, u
     v[6] = kLowRows ? zero : row(6);
     v[7] = kLowRows ? zero : row(7);
     Butterfly<kLowRows>(v);  // columns: lane c is column c
-    Transpose(v);            // v[k]: element k of every row
+    Transpose8x16(v);        // v[k]: element k of every row
     Butterfly<kLowColumns>(v);
     // v[k]: output column k of every row (lane r). Packed to bytes and transposed to rows.
     const __m128i a0 = _mm_packus_epi16(Centre(v[0]), Centre(v[4]));
