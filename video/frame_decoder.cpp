@@ -606,27 +606,8 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     // column[k]: output column k of rows 0-7 as 16-bit values (|value| < 512 after Wrap10).
     __m128i column[8];
     for (int k = 0; k < 8; ++k) column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
-    // 8 x 8 transpose of 16-bit values: rows.
-    const __m128i a0 = _mm_unpacklo_epi16(column[0], column[1]);
-    const __m128i a1 = _mm_unpackhi_epi16(column[0], column[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(column[2], column[3]);
-    const __m128i a3 = _mm_unpackhi_epi16(column[2], column[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(column[4], column[5]);
-    const __m128i a5 = _mm_unpackhi_epi16(column[4], column[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(column[6], column[7]);
-    const __m128i a7 = _mm_unpackhi_epi16(column[6], column[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
-    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
-    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
-    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
-    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
-    const __m128i rows[8] = {_mm_unpacklo_epi64(b0, b4), _mm_unpackhi_epi64(b0, b4),
-                             _mm_unpacklo_epi64(b1, b5), _mm_unpackhi_epi64(b1, b5),
-                             _mm_unpacklo_epi64(b2, b6), _mm_unpackhi_epi64(b2, b6),
-                             _mm_unpacklo_epi64(b3, b7), _mm_unpackhi_epi64(b3, b7)};
+    Transpose8x16(column);  // now the rows
+    const __m128i* rows = column;
     // + 128, clamped to 0..255 by the unsigned saturating pack: the range table's mapping.
     const __m128i center = _mm_set1_epi16(128);
     for (int r = 0; r < 8; r += 2) {
