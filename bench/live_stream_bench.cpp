@@ -195,7 +195,9 @@ void LoopbackStream(benchmark::State& state) {
 BENCHMARK(FramePathOnly)->Arg(214)->Arg(320);
 BENCHMARK(LoopbackStream)->Arg(214)->Arg(320)->UseRealTime()->MinTime(2.0);
 
-// Keeps each run's real time per frame, for the ratios.
+// Keeps, for each benchmark, the run with the least real time per frame over its repetitions: on
+// a machine shared with other work the minimum is the figure least disturbed by it, for the
+// stream and for its anchor alike.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;     // real time per frame
@@ -203,15 +205,16 @@ public:
     std::map<std::string, double> latency;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median") {
-                const std::string key = run.run_name.function_name + "/" + run.run_name.args;
-                // Per frame: the stream's iterations are batches of frames.
-                const double frames = run.run_name.function_name == "LoopbackStream" ? kBatch : 1;
-                times[key] = run.GetAdjustedRealTime() / frames;
-                cpuTimes[key] = run.GetAdjustedCPUTime() / frames;
-                const auto it = run.counters.find("latency_us");
-                if (it != run.counters.end()) latency[key] = it->second;
-            }
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+            // Per frame: the stream's iterations are batches of frames.
+            const double frames = run.run_name.function_name == "LoopbackStream" ? kBatch : 1;
+            const double t = run.GetAdjustedRealTime() / frames;
+            if (times.count(key) != 0 && times[key] <= t) continue;
+            times[key] = t;
+            cpuTimes[key] = run.GetAdjustedCPUTime() / frames;
+            const auto it = run.counters.find("latency_us");
+            if (it != run.counters.end()) latency[key] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -219,11 +222,28 @@ public:
 
 }  // namespace
 
+// By default each benchmark runs 5 times, the repetitions of all benchmarks interleaved in random
+// order, so that a passing load or a change of the machine's speed does not favour one side of a
+// ratio.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        repetitionsGiven |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    }
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    if (!repetitionsGiven) {
+        args.push_back(repetitions.data());
+        args.push_back(interleave.data());
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nlive stream over loopback vs the frame path alone (key pictures, quality %d):\n", kQuality);
+    std::printf("\nlive stream over loopback vs the frame path alone (key pictures, quality %d), least real time "
+                "of the repetitions:\n",
+                kQuality);
     for (const char* size : {"214", "320"}) {
         const auto stream = reporter.times.find(std::string("LoopbackStream/") + size);
         const auto anchor = reporter.times.find(std::string("FramePathOnly/") + size);
