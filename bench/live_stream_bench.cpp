@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/interleaved_runs.h"
 #include "net/tcp_client.h"
 #include "session/event_receiver.h"
 #include "session/request_sender.h"
@@ -222,23 +223,9 @@ public:
 
 }  // namespace
 
-// By default each benchmark runs 5 times, the repetitions of all benchmarks interleaved in random
-// order, so that a passing load or a change of the machine's speed does not favour one side of a
-// ratio.
+// By default 5 interleaved repetitions of each benchmark.
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        repetitionsGiven |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    }
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions.data());
-        args.push_back(interleave.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    tarn::bench::InitializeInterleaved(argc, argv, 5);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nlive stream over loopback vs the frame path alone (key pictures, quality %d), least real time "

@@ -12,6 +12,7 @@
 
 #include <jpeglib.h>
 
+#include "bench/interleaved_runs.h"
 #include "tests/video/jpeg_oracle.h"
 #include "tests/video/test_pictures.h"
 #include "video/colour_convert.h"
@@ -166,22 +167,9 @@ public:
 
 }  // namespace
 
-// By default each benchmark runs 10 times, the repetitions of all benchmarks interleaved in
-// random order, so that a passing load on the machine does not favour one side of a ratio.
+// By default 10 interleaved repetitions of each benchmark.
 int main(int argc, char** argv) {
-    std::vector<char*> args(argv, argv + argc);
-    bool repetitionsGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        repetitionsGiven |= std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
-    }
-    std::string repetitions = "--benchmark_repetitions=10";
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    if (!repetitionsGiven) {
-        args.push_back(repetitions.data());
-        args.push_back(interleave.data());
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    tarn::bench::InitializeInterleaved(argc, argv, 10);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     static const char* const kLevels[] = {"plain", "SSE2", "AVX2"};
