@@ -84,6 +84,8 @@ UnitDialog::UnitDialog(QWidget* parent, Kind kind, const UnitTexts& initial)
 
 UnitDialog::~UnitDialog() = default;
 
+void UnitDialog::OnInitDialog() { Edit(kUnitName)->setFocus(Qt::OtherFocusReason); }
+
 QLineEdit* UnitDialog::Edit(int id) const { return static_cast<QLineEdit*>(Item(id)); }
 
 UnitTexts UnitDialog::Texts() const {

@@ -56,6 +56,9 @@ public:
     UnitTexts Texts() const;
     QLineEdit* Edit(int id) const;
 
+protected:
+    void OnInitDialog() override;
+
 private:
     void Confirm();
 };

@@ -57,6 +57,8 @@ UnitsListDialog::UnitsListDialog(settings::SettingsStore& settings, QWidget* par
 
 UnitsListDialog::~UnitsListDialog() = default;
 
+void UnitsListDialog::OnInitDialog() { list_->setFocus(Qt::OtherFocusReason); }
+
 void UnitsListDialog::Fill() {
     list_->setIconSize(QSize(20, 16));
     list_->setRootIsDecorated(false);

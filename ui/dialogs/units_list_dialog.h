@@ -36,6 +36,9 @@ public:
     // The four texts of a row as the list holds them; empty texts for a row that is not there.
     UnitTexts Row(int row) const;
 
+protected:
+    void OnInitDialog() override;
+
 private:
     void Fill();
     void AddUnit();

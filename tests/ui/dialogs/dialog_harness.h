@@ -13,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -112,8 +113,15 @@ inline void Type(QWidget* edit, const QString& text) {
     line->selectAll();
     if (text.isEmpty())
         QTest::keyClick(line, Qt::Key_Delete);
-    else
-        QTest::keyClicks(line, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(line, c.toLatin1());
+            continue;
+        }
+        // A character no key of the test's keyboard has, as an input method would give it.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(line, &press);
+    }
 }
 
 inline QString TextOf(const QWidget* edit) { return qobject_cast<const QLineEdit*>(edit)->text(); }
