@@ -38,7 +38,7 @@ QFont DeviceDialog::DialogFont() {
     // The labels of the forms were measured for the handheld's narrow dialog font; the
     // platform's face, narrowed, keeps "Username:" and its kin inside their rectangles.
     QFont font = DialogUnits::Font();
-    font.setStretch(86);
+    font.setStretch(80);
     return font;
 }
 

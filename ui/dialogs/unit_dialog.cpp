@@ -72,7 +72,9 @@ UnitDialog::UnitDialog(QWidget* parent, Kind kind, const UnitTexts& initial)
     for (const Row& row : rows) {
         AddStatic(row.labelId, QString::fromLatin1(row.label), 5, y + 3, 40, 8,
                   Qt::AlignRight | Qt::AlignTop);
-        AddEdit(row.editId, 48, y, 105, 14)->setText(row.text);
+        QLineEdit* edit = AddEdit(row.editId, 48, y, 105, 14);
+        edit->setText(row.text);
+        edit->setCursorPosition(0);  // a long host name shows from its start
         y += 16;
     }
     AddButton(kUnitCancel, QStringLiteral("Cancel"), 60, 110, 40, 14);
