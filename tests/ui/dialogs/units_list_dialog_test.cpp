@@ -3,7 +3,9 @@
 // and Delete, and the settings file's bytes after each confirmed change.
 #include "ui/dialogs/units_list_dialog.h"
 
+#include "platform/bitmaps.h"
 #include "tests/ui/dialogs/dialog_harness.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_unit_dialog.h"
 #include "ui/dialogs/setup_dialog.h"
 #include "ui/dialogs/unit_dialog.h"
@@ -374,6 +376,39 @@ TEST_F(UnitsListDialogTest, SetupLeadsToTheUnitsAndTheSecurity) {
     });
     EXPECT_EQ(setup.RunModal(), kIdOk);
     EXPECT_EQ(opened, (std::vector<QString>{"Corvane Units", "Security"}));
+}
+
+// The dialogs that only close: Enter (wherever the focus is) gives OK, Escape cancel, and the
+// title strip's OK is there to tap.
+TEST_F(UnitsListDialogTest, DialogsThatOnlyCloseTakeEnterAndEscape) {
+    store_ = std::make_unique<settings::SettingsStore>(file_.path);
+    const std::string before = file_.Bytes();
+    using Make = std::function<std::unique_ptr<DeviceDialog>()>;
+    const std::vector<std::pair<QString, Make>> dialogs = {
+        {"About", [] { return std::make_unique<AboutDialog>(nullptr); }},
+        {"Setup", [&] { return std::make_unique<SetupDialog>(*store_, nullptr); }},
+        {"Corvane Units", [&] { return std::make_unique<UnitsListDialog>(*store_, nullptr); }},
+    };
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Return, kIdOk}, {Qt::Key_Enter, kIdOk},
+                                            {Qt::Key_Escape, kIdCancel}};
+    for (const auto& [title, make] : dialogs) {
+        for (const auto& [key, result] : keys) {
+            SCOPED_TRACE(title.toStdString() + " key " + std::to_string(key));
+            std::unique_ptr<DeviceDialog> dialog = make();
+            test::Watchdog dog;
+            test::WhenShown(title, [&](MessageWindow& w) {
+                EXPECT_TRUE(w.OkButton() && w.OkButton()->isVisible());
+                test::Press(w, key);
+            });
+            EXPECT_EQ(dialog->RunModal(), result);
+        }
+    }
+    AboutDialog about(nullptr);
+    EXPECT_EQ(static_cast<QLabel*>(about.Item(kAboutName))->text(), "Tarnview");
+    EXPECT_EQ(static_cast<QLabel*>(about.Item(kAboutVersion))->text(), "Version 1.0.0.3");
+    EXPECT_EQ(about.Icon()->pixmap().toImage().convertToFormat(QImage::Format_RGB32),
+              platform::Bitmaps::Load(kAboutIconBitmap).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(file_.Bytes(), before);
 }
 
 }  // namespace
