@@ -1,0 +1,54 @@
+// UnitsListDialog: the configured units as a list (name, address, data port, live port) with
+// Add, Edit and Delete; a double tap on a row edits it. Every change goes to the settings store,
+// which saves the file at once, and the list is kept in step with it. Edit and Delete take the
+// row that carries the selection, its texts whole.
+#pragma once
+
+#include "ui/dialogs/device_dialog.h"
+#include "ui/dialogs/unit_dialog.h"
+
+class QTreeWidget;
+
+namespace tarn::settings {
+class SettingsStore;
+}
+
+namespace tarn::ui {
+
+inline constexpr int kUnitsBannerBitmap = 156;
+inline constexpr int kUnitIconBitmap = 145;
+inline constexpr int kUnitsList = 1500;
+inline constexpr int kUnitsAdd = 1501;
+inline constexpr int kUnitsEdit = 1502;
+inline constexpr int kUnitsDelete = 1503;
+
+// Column widths in pixels: the icon column is there but not shown.
+inline constexpr int kUnitColumnWidths[5] = {0, 70, 85, 40, 40};
+
+class UnitsListDialog : public DeviceDialog {
+public:
+    UnitsListDialog(settings::SettingsStore& settings, QWidget* parent);
+    ~UnitsListDialog() override;
+
+    QTreeWidget* List() const { return list_; }
+    // The row that carries the selection, -1 for none.
+    int SelectionMark() const;
+    // The four texts of a row as the list holds them; empty texts for a row that is not there.
+    UnitTexts Row(int row) const;
+
+protected:
+    void OnInitDialog() override;
+
+private:
+    void Fill();
+    void AddUnit();
+    void EditUnit();
+    void DeleteUnit();
+    void SetRow(int row, const UnitTexts& texts);
+    void Mark(int row);
+
+    settings::SettingsStore& settings_;
+    QTreeWidget* list_;
+};
+
+}  // namespace tarn::ui
