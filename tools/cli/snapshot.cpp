@@ -200,6 +200,9 @@ int RunSnapshot(Args& args) {
         auto store = args.Has("config") ? std::make_unique<settings::SettingsStore>(args.Get("config"))
                                         : std::make_unique<settings::SettingsStore>();
         store->SetSaveOnDestruction(false);
+        // Without the file's security the unit would refuse the stream for a reason nobody sees.
+        if (!store->Readable()) return Fail(platform::ToUtf8(store->LoadMessage()));
+        if (!store->LoadMessage().empty()) Note(platform::ToUtf8(store->LoadMessage()));
         store->GetAuthenticationText(authentication);
     }
 
