@@ -170,6 +170,7 @@ bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
     }
 
     closing_.store(false);
+    sendStalled_.store(false);
     // A partial envelope of the previous connection must not swallow this stream's first bytes.
     Receiver->Reset();
     Thread = std::thread(&TcpClient::ReceiveLoop, this, fd);
@@ -242,6 +243,7 @@ bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {
                 // The unit takes nothing: the stream may end inside this envelope, so it ends.
                 platform::Trace("TcpClient: send stalled for %u ms; shutting the connection down",
                                 options_.sendTimeoutMs);
+                sendStalled_.store(true);
                 shutdown(Socket, SHUT_RDWR);
                 return false;
             }
@@ -299,9 +301,10 @@ void TcpClient::ReceiveLoop(int fd) {
             Report(code, SocketErrorText(code));
             return;
         }
-        if (n == 0) {
-            // The unit closed the connection (or Close shut it down). Reported as a reset, so
-            // that the viewer says the link is gone instead of waiting on a dead socket.
+        if (n == 0 || sendStalled_.load()) {
+            // The unit closed the connection (or Close shut it down), or a send gave up on a
+            // unit that stopped reading. Reported as a reset, so that the viewer says the link
+            // is gone instead of waiting on a dead socket.
             Report(platform::kWsaEconnreset, SocketErrorText(platform::kWsaEconnreset));
             return;
         }
@@ -309,6 +312,8 @@ void TcpClient::ReceiveLoop(int fd) {
         while (rx.NextMessage()) {
             if (!Deliver(rx.Payload, rx.PayloadLength))
                 return;
+            if (sendStalled_.load())
+                break;  // reported on the next turn; the rest of the stream means nothing now
         }
         if (options_.pauseAfterReadMs > 0)
             platform::SleepMs(options_.pauseAfterReadMs);

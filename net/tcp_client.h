@@ -65,6 +65,9 @@ class TcpClient {
     // The socket error number of the last failed Connect (0 when none), beside its text.
     uint32_t LastErrorCode() const { return lastErrorCode_; }
     bool Connected() const { return Socket != kInvalidSocket; }
+    // Whether this connection was shut down because a send could not go on (the unit stopped
+    // reading); its loss is then reported as a hang-up.
+    bool SendStalled() const { return sendStalled_.load(); }
 
     static constexpr int kInvalidSocket = -1;
 
@@ -93,6 +96,7 @@ class TcpClient {
     // listener call in progress holds nothing that Close waits for, so Close can shut the
     // socket down and end a send the listener call is blocked in.
     std::atomic<bool> closing_{false};
+    std::atomic<bool> sendStalled_{false};
 };
 
 }  // namespace tarn::net

@@ -325,6 +325,7 @@ TEST(TcpClientThreads, AStalledSendGivesUpAndTheConnectionIsLost) {
     ASSERT_TRUE(WaitFor([&] { return !listener.Errors().empty(); }, 10s));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(listener.Errors(), std::vector<uint32_t>{10054});
+    EXPECT_TRUE(client.SendStalled());
     EXPECT_TRUE(client.Close());
 }
 
