@@ -201,12 +201,21 @@ bool TcpClient::SendVsd(const uint8_t* payload, int32_t n) {
     return Send(EnvelopeKind::Vsd, payload, n);
 }
 
-bool TcpClient::LockForSend(std::unique_lock<std::timed_mutex>& lock) {
+bool TcpClient::LockForSend(std::unique_lock<std::mutex>& lock) {
     if (options_.sendTimeoutMs == 0) {
         lock.lock();
         return true;
     }
-    return lock.try_lock_for(std::chrono::milliseconds(options_.sendTimeoutMs));
+    // Polled rather than a timed lock: the lock is free but for the moments of a send, unless a
+    // send is stuck, and then the short pauses cost nothing.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.sendTimeoutMs);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        platform::SleepMs(1);
+    }
+    return true;
 }
 
 bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {

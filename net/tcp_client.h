@@ -86,11 +86,11 @@ class TcpClient {
     bool Report(uint32_t code, const std::u16string& text);
     bool Deliver(const uint8_t* payload, int32_t length);
     bool ConnectWithTimeout(int fd, const void* address, unsigned addressLength, int& err);
-    bool LockForSend(std::unique_lock<std::timed_mutex>& lock);
+    bool LockForSend(std::unique_lock<std::mutex>& lock);
 
     TcpClientOptions options_;
     uint32_t lastErrorCode_ = 0;
-    std::timed_mutex sendMutex_;       // one whole envelope at a time; guards Socket for senders
+    std::mutex sendMutex_;             // one whole envelope at a time; guards Socket for senders
     std::vector<uint8_t> sendBuffer_;  // reused envelope buffer, under sendMutex_
     // Set when Close starts: no listener call begins after that. Only the flag is shared; a
     // listener call in progress holds nothing that Close waits for, so Close can shut the

@@ -261,9 +261,9 @@ class FloodingUnit {
             }
         });
     }
+    // The viewer's side is closed by then, which ends a write that still waits.
     ~FloodingUnit() {
         stop = true;
-        peer_.Drop();  // ends a write that still waits
         thread_.join();
     }
     uint16_t Port() const { return peer_.Port(); }
