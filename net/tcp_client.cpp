@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/codepage.h"
@@ -168,10 +169,9 @@ bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
         return false;
     }
 
-    {
-        std::lock_guard lock(listenerMutex_);
-        closing_ = false;
-    }
+    closing_.store(false);
+    sendStalled_.store(false);
+    // A partial envelope of the previous connection must not swallow this stream's first bytes.
     Receiver->Reset();
     Thread = std::thread(&TcpClient::ReceiveLoop, this, fd);
     return true;
@@ -180,12 +180,11 @@ bool TcpClient::Connect(const std::u16string& host, uint32_t port) {
 bool TcpClient::Close() {
     if (Socket == kInvalidSocket)
         return false;
-    {
-        // Waits for a listener call in progress; none begins after this.
-        std::lock_guard lock(listenerMutex_);
-        closing_ = true;
-    }
-    shutdown(Socket, SHUT_RDWR);  // wakes the receive thread's wait
+    // No listener call begins from here on. One in progress may be blocked in a send (the frame
+    // acknowledgement to a unit that stopped reading): the shutdown ends that send and the
+    // receive thread's wait, and then the thread leaves.
+    closing_.store(true);
+    shutdown(Socket, SHUT_RDWR);
     if (Thread.joinable())
         Thread.join();
     std::lock_guard lock(sendMutex_);
@@ -202,31 +201,71 @@ bool TcpClient::SendVsd(const uint8_t* payload, int32_t n) {
     return Send(EnvelopeKind::Vsd, payload, n);
 }
 
+bool TcpClient::LockForSend(std::unique_lock<std::mutex>& lock) {
+    if (options_.sendTimeoutMs == 0) {
+        lock.lock();
+        return true;
+    }
+    // Polled rather than a timed lock: the lock is free but for the moments of a send, unless a
+    // send is stuck, and then the short pauses cost nothing.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.sendTimeoutMs);
+    while (!lock.try_lock()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        platform::SleepMs(1);
+    }
+    return true;
+}
+
 bool TcpClient::Send(EnvelopeKind kind, const uint8_t* payload, int32_t n) {
     if (n <= 0)
         return true;  // an empty payload makes an empty envelope
-    std::lock_guard lock(sendMutex_);
+    std::unique_lock lock(sendMutex_, std::defer_lock);
+    if (!LockForSend(lock))
+        return false;  // another send is stuck behind a unit that reads nothing
     BuildEnvelope(kind, payload, n, sendBuffer_);
     size_t sent = 0;
+    auto lastProgress = std::chrono::steady_clock::now();
     while (sent < sendBuffer_.size()) {
         if (Socket == kInvalidSocket)
             return false;
-        const ssize_t r =
-            send(Socket, sendBuffer_.data() + sent, sendBuffer_.size() - sent, MSG_NOSIGNAL);
+        // Never blocks in the call itself: a full socket is waited for below, with a bound and
+        // in a way that a shutdown by Close ends at once.
+        const ssize_t r = send(Socket, sendBuffer_.data() + sent, sendBuffer_.size() - sent,
+                               MSG_NOSIGNAL | MSG_DONTWAIT);
         if (r >= 0) {
             sent += static_cast<size_t>(r);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            platform::SleepMs(2);
-        } else if (errno != EINTR) {
-            return false;
+            lastProgress = std::chrono::steady_clock::now();
+            continue;
         }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        int waitMs = -1;
+        if (options_.sendTimeoutMs > 0) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - lastProgress)
+                                    .count();
+            if (waited >= options_.sendTimeoutMs) {
+                // The unit takes nothing: the stream may end inside this envelope, so it ends.
+                platform::Trace("TcpClient: send stalled for %u ms; shutting the connection down",
+                                options_.sendTimeoutMs);
+                sendStalled_.store(true);
+                shutdown(Socket, SHUT_RDWR);
+                return false;
+            }
+            waitMs = static_cast<int>(options_.sendTimeoutMs - waited);
+        }
+        pollfd p{Socket, POLLOUT, 0};
+        poll(&p, 1, waitMs);
     }
     return true;
 }
 
 bool TcpClient::Report(uint32_t code, const std::u16string& text) {
-    std::lock_guard lock(listenerMutex_);
-    if (closing_)
+    if (closing_.load())
         return false;
     if (Listener != nullptr)
         Listener->OnError(code, text);
@@ -234,8 +273,7 @@ bool TcpClient::Report(uint32_t code, const std::u16string& text) {
 }
 
 bool TcpClient::Deliver(const uint8_t* payload, int32_t length) {
-    std::lock_guard lock(listenerMutex_);
-    if (closing_)
+    if (closing_.load())
         return false;
     if (Listener != nullptr)
         Listener->OnMessage(payload, length);
@@ -272,9 +310,10 @@ void TcpClient::ReceiveLoop(int fd) {
             Report(code, SocketErrorText(code));
             return;
         }
-        if (n == 0) {
-            // The unit closed the connection (or Close shut it down). Reported as a reset, so
-            // that the viewer says the link is gone instead of waiting on a dead socket.
+        if (n == 0 || sendStalled_.load()) {
+            // The unit closed the connection (or Close shut it down), or a send gave up on a
+            // unit that stopped reading. Reported as a reset, so that the viewer says the link
+            // is gone instead of waiting on a dead socket.
             Report(platform::kWsaEconnreset, SocketErrorText(platform::kWsaEconnreset));
             return;
         }
@@ -282,6 +321,8 @@ void TcpClient::ReceiveLoop(int fd) {
         while (rx.NextMessage()) {
             if (!Deliver(rx.Payload, rx.PayloadLength))
                 return;
+            if (sendStalled_.load())
+                break;  // reported on the next turn; the rest of the stream means nothing now
         }
         if (options_.pauseAfterReadMs > 0)
             platform::SleepMs(options_.pauseAfterReadMs);

@@ -3,8 +3,10 @@
 //
 // Thread rules: Connect, Close and the destructor run on the owner's thread; sends may come from
 // any thread (each envelope is written whole under a send lock). From the moment Close starts no
-// listener call begins, and Close returns only after the receive thread has left, so it must not
-// be called while holding a lock that the listener takes, nor from a listener call.
+// listener call begins; Close shuts the socket down first, which ends a wait or a send the
+// receive thread is blocked in (a unit that stopped reading cannot hold it), and returns once the
+// receive thread has left. So it must not be called while holding a lock that the listener takes,
+// nor from a listener call.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,12 @@ struct TcpClientOptions {
     uint32_t readTimeoutMs = 10000;
     // Bound on Connect; 0 waits as long as the system does.
     uint32_t connectTimeoutMs = 0;
+    // Bound on a send that cannot go on (the unit has stopped reading and the socket's buffers
+    // are full), counted from its last progress, and on the wait for another thread's send.
+    // When it passes, the send fails and the connection is shut down, because the stream may
+    // hold part of an envelope; the receive thread then reports the connection as lost. A unit
+    // that reads takes a small request at once, so a few seconds are plenty. 0: no bound.
+    uint32_t sendTimeoutMs = 3000;
     // Pause after each read. The handheld paused 10 ms to bound its processor use; here the
     // blocking wait already does, and the pause would cap a stream at 100 frames a second.
     uint32_t pauseAfterReadMs = 0;
@@ -57,6 +65,9 @@ class TcpClient {
     // The socket error number of the last failed Connect (0 when none), beside its text.
     uint32_t LastErrorCode() const { return lastErrorCode_; }
     bool Connected() const { return Socket != kInvalidSocket; }
+    // Whether this connection was shut down because a send could not go on (the unit stopped
+    // reading); its loss is then reported as a hang-up.
+    bool SendStalled() const { return sendStalled_.load(); }
 
     static constexpr int kInvalidSocket = -1;
 
@@ -75,13 +86,17 @@ class TcpClient {
     bool Report(uint32_t code, const std::u16string& text);
     bool Deliver(const uint8_t* payload, int32_t length);
     bool ConnectWithTimeout(int fd, const void* address, unsigned addressLength, int& err);
+    bool LockForSend(std::unique_lock<std::mutex>& lock);
 
     TcpClientOptions options_;
     uint32_t lastErrorCode_ = 0;
     std::mutex sendMutex_;             // one whole envelope at a time; guards Socket for senders
     std::vector<uint8_t> sendBuffer_;  // reused envelope buffer, under sendMutex_
-    std::mutex listenerMutex_;         // held during each listener call and while Close starts
-    bool closing_ = false;             // under listenerMutex_
+    // Set when Close starts: no listener call begins after that. Only the flag is shared; a
+    // listener call in progress holds nothing that Close waits for, so Close can shut the
+    // socket down and end a send the listener call is blocked in.
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> sendStalled_{false};
 };
 
 }  // namespace tarn::net

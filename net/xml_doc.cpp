@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -165,11 +165,17 @@ bool XmlDoc::SaveFile(const std::string& path) const {
 }
 
 bool XmlDoc::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    // Plain C streams: a path that opens but cannot be read (a folder) is a failed read here,
+    // never an exception.
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file)
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    std::vector<char> bytes;
+    char chunk[16384];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(file.get()))
         return false;
     size_t used = 0;
     while (used < bytes.size() && bytes[used] != '\0')

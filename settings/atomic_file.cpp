@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -37,13 +38,18 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-    if (path.empty()) return false;
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           std::string* reason) {
+    const auto fail = [reason](int error) {
+        if (reason != nullptr) *reason = std::strerror(error);
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
     std::error_code ec;
     fs::path target(path);
     if (fs::is_symlink(target, ec)) {
         const fs::path resolved = fs::weakly_canonical(target, ec);
-        if (ec) return false;
+        if (ec) return fail(ec.value());
         target = resolved;
     }
     fs::path folder = target.parent_path();
@@ -54,18 +60,25 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return fail(errno);
     const std::string temporary(name.data());
 
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
 
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
     if (!ok) {
         ::unlink(temporary.c_str());
-        return false;
+        return fail(error);
     }
     SyncFolder(folder);
     return true;

@@ -11,7 +11,8 @@ namespace tarn::settings {
 // Writes `bytes` as the file `path`, creating its folder when missing. A symbolic link is
 // followed and its target replaced; an existing file keeps its permissions, a new one is
 // readable by its owner only. False when any step fails; the temporary file is then removed
-// and the old file is untouched.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// and the old file is untouched, and `reason` (when given) holds the system's reason.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           std::string* reason = nullptr);
 
 }  // namespace tarn::settings

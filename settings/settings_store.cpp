@@ -1,5 +1,14 @@
-// SettingsStore: loading, the operations on units and security, and the atomic save.
+// SettingsStore: loading, the operations on units and security, and the atomic save, which
+// never writes over a file it could not read.
 #include "settings/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "net/xml_doc.h"
 #include "platform/codepage.h"
@@ -26,19 +35,134 @@ std::string SettingsFileBytes(const ClientData& root) {
 
 SettingsStore::SettingsStore() : SettingsStore(platform::ResolvePath(SettingsFilePath)) {}
 
-SettingsStore::SettingsStore(std::string filePath) : filePath_(std::move(filePath)) {
-    // A missing or unreadable file gives empty settings; a broken one keeps what was read.
-    net::XmlDoc doc;
-    if (doc.LoadFile(filePath_)) ReadSettingsText(std::move(doc.Text), root_);
+namespace {
+
+enum class FileRead { Read, Missing, Unreadable };
+
+// The whole file. A path that opens but cannot be read (a folder, a read error) is Unreadable
+// with the system's reason, as is any failure to open it other than its absence.
+FileRead ReadWholeFile(const std::string& path, std::string& bytes, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileRead::Missing;
+        reason = std::strerror(errno);
+        return FileRead::Unreadable;
+    }
+    struct stat info {};
+    int error = 0;
+    if (::fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0) {
+                bytes.append(chunk, static_cast<size_t>(n));
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (error == 0) return FileRead::Read;
+    reason = std::strerror(error);
+    return FileRead::Unreadable;
+}
+
+bool OnlySpace(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (!net::IsXmlSpace(c)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore(std::string filePath) : filePath_(std::move(filePath)) { Load(); }
+
+void SettingsStore::Load() {
+    const std::u16string path = platform::FromUtf8(filePath_);
+    std::string bytes;
+    std::string reason;
+    switch (ReadWholeFile(filePath_, bytes, reason)) {
+        case FileRead::Missing:
+            return;  // empty settings; the first save makes the file
+        case FileRead::Unreadable:
+            readable_ = false;
+            loadMessage_ = u"Cannot read the settings file " + path + u" (" +
+                           platform::FromUtf8(reason) +
+                           u"); it is left as it is and no change to the settings is saved.";
+            return;
+        case FileRead::Read:
+            break;
+    }
+    // The text ends at the first zero byte, as the handheld read it.
+    const size_t end = std::min(bytes.find('\0'), bytes.size());
+    std::u16string text = WidenAnsi(std::string_view(bytes).substr(0, end));
+    const bool blank = OnlySpace(text);
+    const bool closed = ReadSettingsText(std::move(text), root_);
+    std::u16string why;
+    if (end < bytes.size()) {
+        why = u"a zero byte at offset " + platform::FromUtf8(std::to_string(end)) +
+              u" ends its text";
+    } else if (!closed && !blank) {
+        why = u"it ends inside an element, so what follows was not read";
+    } else if (!root_.security && !root_.units && !blank) {
+        why = u"it holds nothing the viewer knows";
+    }
+    if (why.empty()) return;
+    // What was read stays; the file itself is kept before anything replaces it.
+    unreadBytes_ = std::move(bytes);
+    backupPending_ = true;
+    loadMessage_ = u"The settings file " + path + u" was not read completely (" + why +
+                   u"); it is kept as " + platform::FromUtf8(BackupPath()) +
+                   u" before the settings are next saved.";
 }
 
 SettingsStore::~SettingsStore() {
-    if (saveOnDestruction_) Save();
+    if (saveOnDestruction_ && unsaved_) Save();
 }
 
 bool SettingsStore::Save() {
-    lastSaveOk_ = ReplaceFileAtomically(filePath_, SettingsFileBytes(root_));
-    return lastSaveOk_;
+    const std::u16string path = platform::FromUtf8(filePath_);
+    std::string reason;
+    lastSaveOk_ = false;
+    if (!readable_) {
+        saveMessage_ = u"Not saved: the settings file " + path +
+                       u" could not be read, so it is not written over.";
+        return false;
+    }
+    if (backupPending_) {
+        if (!ReplaceFileAtomically(BackupPath(), unreadBytes_, &reason)) {
+            saveMessage_ = u"Not saved: cannot keep the settings file as " +
+                           platform::FromUtf8(BackupPath()) + u" (" +
+                           platform::FromUtf8(reason) + u"), so it is not written over.";
+            return false;
+        }
+        backupPending_ = false;
+        unreadBytes_.clear();
+        unreadBytes_.shrink_to_fit();
+    }
+    if (!ReplaceFileAtomically(filePath_, SettingsFileBytes(root_), &reason)) {
+        saveMessage_ =
+            u"Cannot write the settings file " + path + u" (" + platform::FromUtf8(reason) + u").";
+        return false;
+    }
+    lastSaveOk_ = true;
+    unsaved_ = false;
+    saveMessage_.clear();
+    return true;
+}
+
+bool SettingsStore::Changed() {
+    unsaved_ = true;
+    Save();
+    return true;
 }
 
 Unit* SettingsStore::UnitAt(int32_t position) const {
@@ -82,8 +206,7 @@ bool SettingsStore::AddUnit(std::u16string_view name, std::u16string_view addr,
     FillUnit(*unit, name, addr, livePort, dataPort);
     if (!root_.units) root_.units = std::make_unique<Units>();
     root_.units->Append(std::move(unit));
-    Save();
-    return true;
+    return Changed();
 }
 
 bool SettingsStore::ModifyUnit(int32_t position, std::u16string_view name,
@@ -92,14 +215,12 @@ bool SettingsStore::ModifyUnit(int32_t position, std::u16string_view name,
     Unit* unit = UnitAt(position);
     if (unit == nullptr) return false;
     FillUnit(*unit, name, addr, livePort, dataPort);
-    Save();
-    return true;
+    return Changed();
 }
 
 bool SettingsStore::DeleteUnit(int32_t position) {
     if (!root_.units || !root_.units->RemoveAt(position)) return false;
-    Save();
-    return true;
+    return Changed();
 }
 
 bool SettingsStore::FindUnitByName(std::u16string_view name, std::u16string& addr,
@@ -150,8 +271,7 @@ bool SettingsStore::SetSecurity(const SecurityInfo& info) {
     security.SetRemember(info.Remember);
     security.SetLastUser(NarrowAnsi(info.LastUser));
     security.SetLastDomain(NarrowAnsi(info.LastDomain));
-    Save();
-    return true;
+    return Changed();
 }
 
 bool SettingsStore::GetAuthenticationText(std::u16string& text) const {

@@ -1,7 +1,9 @@
 // SettingsStore: the viewer's one owner of the settings file (its units and its security
 // setting). It loads the file when made, writes the whole file again after every change and once
 // more when destroyed, and gives the user interface UTF-16 records. The file is replaced
-// atomically, so a crash in the middle of a save never loses the units.
+// atomically, so a crash in the middle of a save never loses the units; a file that exists but
+// cannot be read is never written over, and one that was not read completely is kept as
+// NAME.bak before the first save replaces it.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,9 @@ public:
     SettingsStore();
     // Loads the settings file at `filePath`.
     explicit SettingsStore(std::string filePath);
-    // Saves the file (unless SetSaveOnDestruction(false)).
+    // Saves the file when a change is not yet on disk (an earlier save failed), unless
+    // SetSaveOnDestruction(false); a store that changed nothing leaves the file alone, so a
+    // viewer left running never undoes what another program changed meanwhile.
     virtual ~SettingsStore();
 
     SettingsStore(const SettingsStore&) = delete;
@@ -67,10 +71,21 @@ public:
     // domain, user and password for the other types).
     bool GetAuthenticationText(std::u16string& text) const;
 
-    // Writes the file now; false when it could not be written (the old file is then whole).
+    // Writes the file now; false when it could not be written (the old file is then whole) or
+    // must not be (it could not be read), with SaveMessage() saying why.
     bool Save();
     // Whether the last save, by any operation, reached the file.
     bool LastSaveSucceeded() const { return lastSaveOk_; }
+    // Empty after a successful save; otherwise one line naming the file and the reason.
+    const std::u16string& SaveMessage() const { return saveMessage_; }
+
+    // False when the file exists but could not be read: every save is then refused.
+    bool Readable() const { return readable_; }
+    // Empty when the file was read cleanly or did not exist; otherwise one line naming the file,
+    // the reason and what happens to it (saves refused, or its bytes kept as NAME.bak).
+    const std::u16string& LoadMessage() const { return loadMessage_; }
+    // Where a file that was not read completely is kept before it is replaced.
+    std::string BackupPath() const { return filePath_ + ".bak"; }
     // Read-only users (a listing) keep the file untouched at destruction.
     void SetSaveOnDestruction(bool save) { saveOnDestruction_ = save; }
     const std::string& FilePath() const { return filePath_; }
@@ -78,11 +93,19 @@ public:
 
 private:
     Unit* UnitAt(int32_t position) const;
+    void Load();
+    bool Changed();  // marks a change not yet on disk and saves it
 
     std::string filePath_;
     ClientData root_;
     bool saveOnDestruction_ = true;
     bool lastSaveOk_ = true;
+    bool unsaved_ = false;          // a change that is not on disk yet
+    bool readable_ = true;
+    std::string unreadBytes_;       // the bytes of a file not read completely, until kept
+    bool backupPending_ = false;
+    std::u16string loadMessage_;
+    std::u16string saveMessage_;
 };
 
 // Reads settings text into `root` as loading does: from the very start of the text, so the

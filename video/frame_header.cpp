@@ -44,10 +44,13 @@ enum : size_t {
     kW35 = 35
 };
 
-// Generations 1 to 3 keep the channel in 7 bits, where 127 means "no channel".
+// In generations 1 to 3 a channel of 127 means "no channel" (255). Generation 1 gives the
+// channel the whole byte; 2 and 3 only 7 bits, beside their extended flag.
+uint8_t ByteChannel(uint8_t raw) {
+    return raw == 127 ? 255 : raw;
+}
 uint8_t SevenBitChannel(uint8_t raw) {
-    uint8_t channel = raw & 0x7F;
-    return channel == 127 ? 255 : channel;
+    return ByteChannel(raw & 0x7F);
 }
 
 // Generations 1 to 4 send a subtrahend instead of the length field.
@@ -99,7 +102,7 @@ bool NormalizeFrameHeader(const uint8_t* h, size_t available, FrameHeader& recor
             Put16(r, kH29, Get16(h + 7));
             Put32(r, kL31, LengthFromSubtrahend(totalSize, Get16(h + 9)));
             Put32(r, kW21, Get32(h + 11));
-            r.bytes[kChannel] = SevenBitChannel(h[15]);
+            r.bytes[kChannel] = ByteChannel(h[15]);
             Put32(r, kW17, Get16(h + 16));
             r.bytes[kFlags] = h[18] & 1;
             // No picture size in this generation: always 640 x 496, with the sent quality.

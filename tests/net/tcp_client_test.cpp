@@ -1,5 +1,5 @@
 // TcpClient against a loopback peer: errors, resolution, sends, time-outs, hang-ups, close
-// under load.
+// under load and close while a send is blocked by a unit that stopped reading.
 #include "net/tcp_client.h"
 
 #include <arpa/inet.h>
@@ -7,6 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -207,6 +210,123 @@ TEST(TcpClientThreads, CloseWhileDataIsFlowing) {
         unit.join();                        // its writes fail once the viewer's side is closed
         peer.Drop();
     }
+}
+
+// A unit that streams but stops reading: the receive thread answers each message with a send,
+// the socket's buffers fill, and that send blocks inside the listener call.
+class BlockedAcknowledger : public ConnectionListener {
+  public:
+    void SetClient(TcpClient* client) { client_ = client; }
+    void OnError(uint32_t code, const std::u16string&) override {
+        std::lock_guard lock(mutex_);
+        errors_.push_back(code);
+    }
+    void OnMessage(const uint8_t*, int32_t) override {
+        // Large answers fill the buffers after a few messages.
+        static const std::vector<uint8_t> answer(64 * 1024, 'a');
+        inSend = true;
+        client_->SendLive(answer.data(), static_cast<int32_t>(answer.size()));
+        inSend = false;
+        ++sends;
+    }
+    // True once a send has been stuck for a while.
+    bool Blocked() {
+        const int before = sends;
+        std::this_thread::sleep_for(300ms);
+        return inSend && sends == before;
+    }
+    std::vector<uint32_t> Errors() {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::atomic<bool> inSend{false};
+    std::atomic<int> sends{0};
+
+  private:
+    TcpClient* client_ = nullptr;
+    std::mutex mutex_;
+    std::vector<uint32_t> errors_;
+};
+
+// The unit's side: writes small messages until its own send fails.
+class FloodingUnit {
+  public:
+    FloodingUnit() {
+        thread_ = std::thread([this] {
+            if (!peer_.Accept())
+                return;
+            accepted = true;
+            const std::string message = Envelope(std::string(100, 'v'));
+            while (!stop && peer_.Write(message)) {
+            }
+        });
+    }
+    // The viewer's side is closed by then, which ends a write that still waits.
+    ~FloodingUnit() {
+        stop = true;
+        thread_.join();
+    }
+    uint16_t Port() const { return peer_.Port(); }
+    std::atomic<bool> accepted{false};
+    std::atomic<bool> stop{false};
+
+  private:
+    LoopbackPeer peer_;
+    std::thread thread_;
+};
+
+// Runs `f` and gives up the whole test program when it does not end in time: a hang here must
+// fail the run, not stall it.
+template <typename F>
+std::chrono::milliseconds TimedOrAbort(F f, const char* what) {
+    const auto start = std::chrono::steady_clock::now();
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(20s) != std::future_status::ready) {
+        std::fprintf(stderr, "%s did not end within 20 s\n", what);
+        std::abort();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+// Close shuts the socket down first, which ends the send the receive thread is blocked in, and
+// only then waits for the thread. Without a send bound, only Close can end that send.
+TEST(TcpClientThreads, CloseEndsASendTheReceiveThreadIsBlockedIn) {
+    FloodingUnit unit;
+    BlockedAcknowledger listener;
+    TcpClientOptions options;
+    options.sendTimeoutMs = 0;
+    TcpClient client(&listener, options);
+    listener.SetClient(&client);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", unit.Port()));
+    ASSERT_TRUE(WaitFor([&] { return listener.Blocked(); }, 15s));
+    const auto took = TimedOrAbort([&] { EXPECT_TRUE(client.Close()); }, "Close");
+    EXPECT_LT(took, 5s);
+    EXPECT_TRUE(listener.Errors().empty());  // a close by the owner is not a lost connection
+}
+
+// With the bound, a send that cannot go on gives up: another thread's send waiting behind it
+// fails within the bound too, and the connection is reported lost once, as a unit that hangs up.
+TEST(TcpClientThreads, AStalledSendGivesUpAndTheConnectionIsLost) {
+    FloodingUnit unit;
+    BlockedAcknowledger listener;
+    TcpClientOptions options;
+    options.sendTimeoutMs = 1000;
+    TcpClient client(&listener, options);
+    listener.SetClient(&client);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", unit.Port()));
+    ASSERT_TRUE(WaitFor([&] { return listener.Blocked(); }, 15s));
+    const uint8_t request[] = {'<', 'L', 'i', 'v', 'e', 'R', 'e', 'q', '>'};
+    bool sent = true;
+    const auto took = TimedOrAbort([&] { sent = client.SendLive(request, sizeof request); },
+                                   "a send behind a stalled one");
+    EXPECT_FALSE(sent);
+    EXPECT_LT(took, 5s);
+    ASSERT_TRUE(WaitFor([&] { return !listener.Errors().empty(); }, 10s));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(listener.Errors(), std::vector<uint32_t>{10054});
+    EXPECT_TRUE(client.SendStalled());
+    EXPECT_TRUE(client.Close());
 }
 
 }  // namespace

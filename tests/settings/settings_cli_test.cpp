@@ -1,11 +1,14 @@
 // tarnview-cli units and security, run as a program on a settings file of its own: what they
-// write, what they refuse, that secrets come from standard input and are never printed, and
-// that listing leaves no file behind.
+// write, what they refuse, that secrets come from standard input and are never printed, that
+// listing leaves no file behind, that a file they cannot read is never destroyed, and that
+// commands run at once lose nothing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,18 +26,26 @@ namespace fs = std::filesystem;
 struct Result {
     int exitCode = -1;
     std::string out;
+    std::string err;
 };
+
+constexpr std::string_view kOneUnitFile =
+    "<ClientData>\r\n<Units>\r\n<Unit>\r\n<Name>Lobby</Name>\r\n<Addr>10.0.0.7</Addr>\r\n"
+    "<LivePort>5001</LivePort>\r\n<DataPort>5000</DataPort>\r\n</Unit>\r\n</Units>\r\n"
+    "</ClientData>\r\n";
 
 class SettingsCliTest : public testing::Test {
 protected:
 
-    // Runs tarnview-cli with `args` and --config, `input` on standard input; stdout captured,
-    // stderr dropped.
-    Result Run(const std::string& args, const std::string& input = "") const {
+    // Runs tarnview-cli with `args` and --config, `input` on standard input; standard output and
+    // standard error captured apart. `prefix` goes before the program (another user, say).
+    Result Run(const std::string& args, const std::string& input = "",
+               const std::string& prefix = "") const {
         const std::string inputFile = (dir_ / "stdin").string();
+        const std::string errorFile = (dir_ / "stderr").string();
         std::ofstream(inputFile, std::ios::binary) << input;
-        const std::string command = std::string(TARN_CLI) + " " + args + " --config '" + config_ +
-                                    "' <'" + inputFile + "' 2>/dev/null";
+        const std::string command = prefix + std::string(TARN_CLI) + " " + args + " --config '" +
+                                    config_ + "' <'" + inputFile + "' 2>'" + errorFile + "'";
         Result result;
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return result;
@@ -43,7 +54,9 @@ protected:
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
         const int status = ::pclose(pipe);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.err = test::ReadFileBytes(errorFile);
         fs::remove(inputFile);
+        fs::remove(errorFile);
         return result;
     }
     std::string FileBytes() const { return test::ReadFileBytes(config_); }
@@ -115,6 +128,115 @@ TEST_F(SettingsCliTest, SecretsComeFromStandardInputAndAreNeverShown) {
     EXPECT_NE(FileBytes().find("<Type>0</Type>\r\n<User></User>\r\n<Domain></Domain>\r\n"
                                "<PIN></PIN>\r\n"),
               std::string::npos);
+}
+
+// A settings file the command cannot read, or could not read completely, is never lost: the
+// listing fails and says why, a change to a file that cannot be read is refused, and a change to
+// one read only in part keeps its bytes as NAME.bak first.
+TEST_F(SettingsCliTest, FilesThatCannotBeReadAreNeverLost) {
+    std::string randomBytes(600, '\0');
+    uint32_t state = 12345;
+    for (char& c : randomBytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    const std::string cutInAUnit =
+        "<ClientData>\r\n<Units>\r\n<Unit>\r\n<Name>Lobby</Name>\r\n<Addr>10.0.0.7</Addr>\r\n"
+        "<LivePort>5001</LivePort>\r\n<DataPort>5000</DataPort>\r\n</Unit>\r\n<Unit>\r\n<Na";
+    // Run as root, the program can read any file; it then runs as "nobody" for that case.
+    const bool root = ::geteuid() == 0;
+    const std::string asOtherUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+
+    enum class Kind { Folder, Unreadable, Damaged };
+    struct Case {
+        const char* name;
+        Kind kind;
+        std::string bytes;
+        const char* reason;     // in the message
+        const char* keptUnit;   // a unit read before the damage, "" when none
+    };
+    const Case cases[] = {
+        {"a folder", Kind::Folder, "", "Is a directory", ""},
+        {"a file the user cannot read", Kind::Unreadable, std::string(kOneUnitFile),
+         "Permission denied", ""},
+        {"random bytes", Kind::Damaged, randomBytes, "not read completely", ""},
+        {"a text of another program", Kind::Damaged,
+         "[Desktop Entry]\nName=Files\nExec=files %U\n", "not read completely", ""},
+        {"a file cut in the middle of a unit", Kind::Damaged, cutInAUnit, "not read completely",
+         "Lobby\t10.0.0.7\t5001\t5000\n"},
+    };
+    struct Command {
+        const char* args;
+        const char* input;
+        bool changes;
+    };
+    const Command commands[] = {
+        {"units list", "", false},
+        {"units add Gate 10.0.0.9", "", true},
+        {"security set-pin", "4711\n", true},
+    };
+    for (const Case& c : cases) {
+        for (const Command& command : commands) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command.args);
+            fs::remove_all(config_);
+            fs::remove(config_ + ".bak");
+            const std::string prefix = c.kind == Kind::Unreadable ? asOtherUser : "";
+            if (c.kind == Kind::Folder) {
+                fs::create_directory(config_);
+            } else {
+                std::ofstream(config_, std::ios::binary) << c.bytes;
+            }
+            if (c.kind == Kind::Unreadable) {
+                // The folder lets anyone replace the file: only the program's care keeps it.
+                fs::permissions(dir_, fs::perms::all);
+                fs::permissions(config_, root ? fs::perms::owner_read | fs::perms::owner_write
+                                              : fs::perms::none);
+            }
+
+            const Result r = Run(command.args, command.input, prefix);
+            if (c.kind == Kind::Unreadable) fs::permissions(config_, fs::perms::owner_all);
+            EXPECT_NE(r.err.find(config_), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            if (c.kind == Kind::Folder) {
+                EXPECT_EQ(r.exitCode, 1);
+                EXPECT_TRUE(fs::is_directory(config_));
+                EXPECT_FALSE(fs::exists(config_ + ".bak"));
+                continue;
+            }
+            const bool replaced = c.kind == Kind::Damaged && command.changes;
+            EXPECT_EQ(r.exitCode, replaced ? 0 : 1);
+            if (!replaced) {
+                EXPECT_EQ(FileBytes(), c.bytes);  // untouched
+                EXPECT_FALSE(fs::exists(config_ + ".bak"));
+                if (!command.changes) {
+                    EXPECT_EQ(r.out, c.keptUnit);  // what was read is still shown
+                }
+                continue;
+            }
+            EXPECT_EQ(test::ReadFileBytes(config_ + ".bak"), c.bytes);
+            const Result listed = Run("units list");
+            EXPECT_EQ(listed.exitCode, 0) << listed.err;
+            const bool added = std::string(command.args).find("add") != std::string::npos;
+            EXPECT_EQ(listed.out, c.keptUnit + std::string(added ? "Gate\t10.0.0.9\t5001\t5000\n" : ""));
+        }
+    }
+}
+
+TEST_F(SettingsCliTest, AddsRunAtOnceKeepEveryUnit) {
+    constexpr int kAdds = 10;
+    std::string script;
+    for (int i = 0; i < kAdds; ++i) {
+        script += std::string(TARN_CLI) + " units add U" + std::to_string(i) + " 10.0.0." +
+                  std::to_string(i) + " --config '" + config_ + "' & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const Result listed = Run("units list");
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), kAdds) << listed.out;
+    for (int i = 0; i < kAdds; ++i) {
+        EXPECT_NE(listed.out.find("U" + std::to_string(i) + "\t"), std::string::npos) << i;
+    }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ constexpr std::string_view kOneUnit =
     "<LivePort>5001</LivePort>\r\n<DataPort>5000</DataPort>\r\n</Unit>\r\n</Units>\r\n"
     "</ClientData>\r\n";
 
-TEST_F(SettingsStoreTest, WithoutAFileSavesTheEmptyRoot) {
+TEST_F(SettingsStoreTest, WithoutAFileTheEmptyRootIsSavedOnlyWhenAsked) {
     const std::string nested = (dir_ / "new" / "folder" / "Tarncfg.xml").string();
     {
         SettingsStore store(nested);
@@ -54,10 +54,12 @@ TEST_F(SettingsStoreTest, WithoutAFileSavesTheEmptyRoot) {
         SecurityInfo info;
         EXPECT_TRUE(store.GetSecurity(info));
         EXPECT_EQ(info.Type, NoPassword);
+        EXPECT_TRUE(store.Readable());
+        EXPECT_TRUE(store.LoadMessage().empty());
     }
-    std::ifstream in(nested, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
-              "<ClientData>\r\n</ClientData>\r\n");
+    EXPECT_FALSE(fs::exists(nested));  // nothing changed, nothing written
+    EXPECT_TRUE(SettingsStore(nested).Save());
+    EXPECT_EQ(test::ReadFileBytes(nested), "<ClientData>\r\n</ClientData>\r\n");
 }
 
 TEST_F(SettingsStoreTest, AddUnitWritesTenLines) {
@@ -215,9 +217,7 @@ TEST_F(SettingsStoreTest, DefaultPathComesFromTheEnvironment) {
 }
 
 TEST_F(SettingsStoreTest, SaveReplacesTheFileBehindALinkAndKeepsItsMode) {
-    {
-        SettingsStore store(path_);  // a new file: readable by its owner only
-    }
+    SettingsStore(path_).Save();  // a new file: readable by its owner only
     EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
     fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -280,6 +280,76 @@ TEST_F(SettingsStoreTest, ASaveStoppedHalfWayLeavesTheOldFileWhole) {
     EXPECT_EQ(WEXITSTATUS(failed), 0);
     EXPECT_EQ(FileBytes(), kOneUnit);
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// The viewer's start-up box and the command line take these: what could not be read is named
+// with its reason, and is never written over or lost.
+TEST_F(SettingsStoreTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+    fs::create_directory(path_);
+    SettingsStore store(path_);
+    EXPECT_FALSE(store.Readable());
+    EXPECT_NE(store.LoadMessage().find(platform::FromUtf8(path_)), std::u16string::npos);
+    EXPECT_NE(store.LoadMessage().find(u"Is a directory"), std::u16string::npos);
+    store.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+    EXPECT_EQ(store.UnitCount(), 1);  // memory keeps the change
+    EXPECT_FALSE(store.LastSaveSucceeded());
+    EXPECT_NE(store.SaveMessage().find(platform::FromUtf8(path_)), std::u16string::npos);
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_FALSE(fs::exists(store.BackupPath()));
+}
+
+TEST_F(SettingsStoreTest, AFileReadInPartIsKeptBeforeTheFirstSave) {
+    const std::string cut = std::string(kOneUnit.substr(0, kOneUnit.size() - 24)) + "<Unit><Na";
+    WriteFile(cut);
+    {
+        SettingsStore store(path_);
+        EXPECT_TRUE(store.Readable());
+        EXPECT_EQ(store.UnitCount(), 1);
+        EXPECT_NE(store.LoadMessage().find(platform::FromUtf8(path_ + ".bak")),
+                  std::u16string::npos);
+        EXPECT_FALSE(fs::exists(path_ + ".bak"));  // nothing is written before a change
+        store.AddUnit(u"Gate", u"10.0.0.8", u"1", u"2");
+        EXPECT_TRUE(store.LastSaveSucceeded());
+        EXPECT_EQ(test::ReadFileBytes(path_ + ".bak"), cut);
+        WriteFile(kOneUnit);
+        std::ofstream(path_ + ".bak", std::ios::binary) << "later";
+        store.DeleteUnit(1);  // the copy is made once
+    }
+    EXPECT_EQ(test::ReadFileBytes(path_ + ".bak"), "later");
+    EXPECT_EQ(FileBytes(), kOneUnit);
+
+    // A clean file, an empty one and one of blanks make no copy and no message.
+    for (std::string_view clean : {kOneUnit, std::string_view(), std::string_view(" \r\n")}) {
+        fs::remove(path_ + ".bak");
+        WriteFile(clean);
+        SettingsStore store(path_);
+        EXPECT_TRUE(store.LoadMessage().empty());
+        store.AddUnit(u"Gate", u"10.0.0.8", u"1", u"2");
+        EXPECT_FALSE(fs::exists(path_ + ".bak"));
+    }
+}
+
+TEST_F(SettingsStoreTest, DestructionWritesOnlyWhatIsNotOnDisk) {
+    WriteFile(kOneUnit);
+    {
+        SettingsStore viewer(path_);  // left running while another program adds a unit
+        SettingsStore(path_).AddUnit(u"Gate", u"10.0.0.8", u"1", u"2");
+    }
+    SettingsStore reread(path_);
+    reread.SetSaveOnDestruction(false);
+    EXPECT_EQ(reread.UnitCount(), 2);
+
+    // A change whose save failed is written at destruction.
+    const fs::path folder = dir_ / "sub";
+    const std::string nested = (folder / "Tarncfg.xml").string();
+    {
+        SettingsStore store(nested);
+        std::ofstream(folder.string()) << "in the way";
+        store.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+        EXPECT_FALSE(store.LastSaveSucceeded());
+        fs::remove(folder);
+    }
+    EXPECT_EQ(test::ReadFileBytes(nested), kOneUnit);
 }
 
 }  // namespace

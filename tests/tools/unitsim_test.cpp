@@ -3,6 +3,7 @@
 // each fault the simulator plays, and bytes a unit must survive.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -412,6 +413,40 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* p = row.param.faults; *p != '\0'; ++p) name += std::isalnum(*p) ? *p : '_';
         return name;
     });
+
+// A unit that floods frames and never reads fills the socket's buffers with acknowledgements
+// until the viewer's sends block: every command still ends within its --timeout, and says why.
+TEST(UnitSim, AUnitThatStopsReadingCannotHoldACommandPastItsTimeout) {
+    UnitSimProcess sim({"--faults", "flood-no-read"});
+    ASSERT_TRUE(sim.Started());
+    struct Case {
+        std::string arguments;
+        int timeout;
+        const char* message;  // the whole run's one line contains one of these
+        const char* orMessage;
+    };
+    const Case cases[] = {
+        {"info 127.0.0.1 --data-port " + std::to_string(sim.DataPort()), 2, "System: ", "System: "},
+        {"snapshot 127.0.0.1 " + sim.Ports() + " " + kNoSettings + " --frames 100000 -o " +
+             Output("flood.ppm"),
+         3, "the unit stopped reading", "pictures within 3 s"},
+        {"snapshot 127.0.0.1 " + sim.Ports() + " " + kNoSettings + " --frames 100000 -o " +
+             Output("flood.ppm"),
+         8, "the unit stopped reading", "pictures within 8 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto started = std::chrono::steady_clock::now();
+        const CliResult r = Cli(c.arguments + " --timeout " + std::to_string(c.timeout));
+        const auto took = std::chrono::steady_clock::now() - started;
+        // The program's own start and end (slow under a sanitizer) are all the slack there is.
+        EXPECT_LT(took, std::chrono::seconds(c.timeout) + std::chrono::seconds(2));
+        EXPECT_TRUE(r.out.find(c.message) != std::string::npos ||
+                    r.out.find(c.orMessage) != std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+}
 
 TEST(UnitSim, BytesFromAViewerNeverStopTheUnit) {
     UnitSimProcess sim({"--fps", "200"});

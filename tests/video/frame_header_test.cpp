@@ -1,5 +1,6 @@
-// The header normaliser: one table of header byte strings with the record they give, and the
-// layouts of all six versions written by the simulator and read back.
+// The header normaliser: one table of header byte strings with the record they give, one table
+// of whole records for each version and form, and the layouts of all six versions written by the
+// simulator and read back.
 #include "video/frame_header.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,9 @@ TEST(FrameHeader, AllSixLayoutsRoundTrip) {
         for (bool extended : {false, true}) {
             if (version == 1 && !extended) continue;  // version 1 has one form; covered above
             SCOPED_TRACE(::testing::Message() << "version " << version << " extended " << extended);
-            FrameHeader fields = unitsim::MakeHeaderFields(extended, 320, 240, 85, 3);
+            // Versions 2 and 3 hold the channel in 7 bits, the others in the whole byte.
+            const uint8_t channel = version == 2 || version == 3 ? 3 : 133;
+            FrameHeader fields = unitsim::MakeHeaderFields(extended, 320, 240, 85, channel);
             for (size_t i : {0, 1, 2, 3, 17, 18}) fields.bytes[i] = static_cast<uint8_t>(i + 0x10);
             const auto bytes = unitsim::WriteFrameHeader(version, fields);
             // Versions 1 and 2 carry no magic: the frame path's version word cannot select them.
@@ -145,7 +148,7 @@ TEST(FrameHeader, AllSixLayoutsRoundTrip) {
             ASSERT_TRUE(NormalizeFrameHeader(bytes.data(), bytes.size(), record, 0, &length, word));
             EXPECT_EQ(length, version == 6 ? bytes.size() - 10 : bytes.size());
             EXPECT_EQ(record.W0(), fields.W0());
-            EXPECT_EQ(record.Channel(), 3);
+            EXPECT_EQ(record.Channel(), channel);
             EXPECT_EQ(record.Extended(), extended);
             EXPECT_EQ(record.W17() & 0xFFFF, fields.W17() & 0xFFFF);
             if (version == 1) {
@@ -155,6 +158,82 @@ TEST(FrameHeader, AllSixLayoutsRoundTrip) {
                 EXPECT_EQ(record.Geometry(), fields.Geometry());
             }
         }
+    }
+}
+
+// Every field of every layout lands at its place in the record: each header byte is distinct
+// (0xA0 + its offset, apart from the magic, version and extended bits), so a field read from the
+// wrong offset, at the wrong width or masked shows as a wrong record byte. The records are
+// worked out from the layouts by hand, not by our header writer, which could share a mistake.
+TEST(FrameHeader, EveryFieldOfEveryLayoutLandsAtItsPlace) {
+    struct Case {
+        const char* name;
+        uint32_t versionWord;
+        uint32_t length;
+        const char* header;
+        const char* record;
+    };
+    // Versions 1 to 4 carry a subtrahend F; with this total size, L31 = S - F.
+    constexpr uint32_t kTotalSize = 0x10000000;
+    // Records by field: W0 B4 magic version reserved W11 channel flags, then W17 W21 geometry
+    // H29 L31 W35.
+    const Case cases[] = {
+        {"version 1", 0x1000, 20,
+         "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3",
+         "A0A1A2A3 A4 4352564E 06 00 A5A60000 AF 00 "
+         "B0B10000 ABACADAE 80C207B3 A7A8 5755FF0F 00000000"},
+        {"version 2 plain", 0x2000, 14,
+         "A0A1A2A3A4A5A627A8A9AAABACAD",
+         "A0A1A2A3 A4 4352564E 06 00 A5A60000 27 00 "
+         "A8A90000 00000000 00000000 AAAB 5452FF0F 00000000"},
+        {"version 2 extended", 0x2000, 22,
+         "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5",
+         "A0A1A2A3 A4 4352564E 06 00 A5A60000 27 01 "
+         "A8A90000 AEAFB0B1 B2B3B4B5 AAAB 5452FF0F 00000000"},
+        {"version 3 plain", 0x2010, 25,
+         "A0A1A2A3A4A5A6A7A8A9AAABACAD2EAFB0B1B2B3B4B5B6B7B8",
+         "A0A1A2A3 A4 4352564E A9 00 AAABACAD 2E 00 "
+         "AFB00000 00000000 00000000 B1B2 4D4BFF0F B5B6B7B8"},
+        {"version 3 extended", 0x2010, 33,
+         "A0A1A2A3A4A5A6A7A8A9AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0",
+         "A0A1A2A3 A4 4352564E A9 00 AAABACAD 2E 01 "
+         "AFB00000 B9BABBBC BDBEBFC0 B1B2 4D4BFF0F B5B6B7B8"},
+        {"version 4 plain", 0x2010, 31,
+         "A0A1A2A3A44352564E04AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBE",
+         "A0A1A2A3 A4 4352564E 04 00 ABACADAE AF B0 "
+         "B1B2B3B4 00000000 00000000 B5B6 49474655 BBBCBDBE"},
+        {"version 4 extended", 0x2010, 39,
+         "A0A1A2A3A44352564E04AAABACADAEAFB1B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6",
+         "A0A1A2A3 A4 4352564E 04 00 ABACADAE AF B1 "
+         "B1B2B3B4 BFC0C1C2 C3C4C5C6 B5B6 49474655 BBBCBDBE"},
+        {"version 5 plain", 0x2010, 31,
+         "A0A1A2A3A44352564E05AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBE",
+         "A0A1A2A3 A4 4352564E 05 00 ABACADAE AF B0 "
+         "B1B2B3B4 00000000 00000000 B5B6 B7B8B9BA BBBCBDBE"},
+        {"version 5 extended", 0x2010, 39,
+         "A0A1A2A3A44352564E05AAABACADAEAFB1B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6",
+         "A0A1A2A3 A4 4352564E 05 00 ABACADAE AF B1 "
+         "B1B2B3B4 BFC0C1C2 C3C4C5C6 B5B6 B7B8B9BA BBBCBDBE"},
+        {"version 6 plain", 0x2010, 21,
+         "A0A1A2A3A44352564E06AAABACADAEAFB0B1B2B3B4B5B6B7B8B9BABBBCBDBE",
+         "A0A1A2A3 A4 4352564E 06 00 ABACADAE AF B0 "
+         "B1B2B3B4 00000000 00000000 B5B6 B7B8B9BA BBBCBDBE"},
+        {"version 6 extended", 0x2010, 29,
+         "A0A1A2A3A44352564E06AAABACADAEAFB1B1B2B3B4B5B6B7B8B9BABBBCBDBEBFC0C1C2C3C4C5C6",
+         "A0A1A2A3 A4 4352564E 06 AA ABACADAE AF B1 "
+         "B1B2B3B4 B5B6B7B8 B9BABBBC BDBE BFC0C1C2 C3C4C5C6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto header = FromHex(c.header);
+        const auto expected = FromHex(c.record);
+        ASSERT_EQ(expected.size(), kFrameHeaderSize);
+        FrameHeader record = FrameHeader::Defaults();
+        uint32_t length = 0;
+        ASSERT_TRUE(NormalizeFrameHeader(header.data(), header.size(), record, kTotalSize, &length,
+                                         c.versionWord));
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(std::vector<uint8_t>(record.bytes.begin(), record.bytes.end()), expected);
     }
 }
 

@@ -17,6 +17,9 @@ int RunSecurity(Args& args);
 // Writes "tarnview-cli: MESSAGE" to standard error and returns 1.
 int Fail(std::string_view message);
 
+// Writes "tarnview-cli: MESSAGE" to standard error, for a note that does not end the command.
+void Note(std::string_view message);
+
 // Prints a command's usage text to standard output and returns 0.
 int Usage(std::string_view text);
 

@@ -15,6 +15,10 @@ int Fail(std::string_view message) {
     return 1;
 }
 
+void Note(std::string_view message) {
+    std::fprintf(stderr, "tarnview-cli: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
 int Usage(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/paths.h"
 #include "settings/entry_checks.h"
+#include "settings/settings_lock.h"
 #include "settings/settings_store.h"
 #include "tools/cli/commands.h"
 
@@ -20,6 +22,7 @@ namespace {
 using platform::FromUtf8;
 using platform::ToUtf8;
 using settings::SecurityInfo;
+using settings::SettingsLock;
 using settings::SettingsStore;
 
 constexpr std::string_view kUnitsUsage =
@@ -41,18 +44,52 @@ constexpr std::string_view kSecurityUsage =
     "The PIN (at most 9 digits) or password is one line of standard input; its line end is not\n"
     "part of it. show never prints it. Setting the security clears the remembered login.\n";
 
-// The store of --config or of the viewer's own settings file. It writes only when a command
-// changes something, so a listing leaves the file as it is.
-std::unique_ptr<SettingsStore> OpenStore(const Args& args) {
-    auto store = args.Has("config") ? std::make_unique<SettingsStore>(args.Get("config"))
-                                    : std::make_unique<SettingsStore>();
-    store->SetSaveOnDestruction(false);
-    return store;
+std::string SettingsPath(const Args& args) {
+    return args.Has("config") ? args.Get("config")
+                              : platform::ResolvePath(settings::SettingsFilePath);
+}
+
+// The settings file opened for one command. A change is one read-change-write under the
+// settings lock, so commands run at once lose nothing; a listing only reads. The store writes
+// only when the command changes something.
+struct OpenSettings {
+    std::unique_ptr<SettingsLock> lock;
+    std::unique_ptr<SettingsStore> store;
+};
+
+OpenSettings Open(const Args& args, bool forChange) {
+    const std::string path = SettingsPath(args);
+    OpenSettings open;
+    if (forChange) {
+        open.lock = std::make_unique<SettingsLock>(path);
+        if (!open.lock->Held()) return open;
+    }
+    open.store = std::make_unique<SettingsStore>(path);
+    open.store->SetSaveOnDestruction(false);
+    return open;
+}
+
+// Runs `change` on the settings file when it can be changed. A file that was not read
+// completely is named on standard error (it is kept as NAME.bak by the save).
+template <class Change>
+int WithSettings(const Args& args, bool forChange, Change change) {
+    OpenSettings open = Open(args, forChange);
+    if (!open.store) return Fail(open.lock->Error());
+    SettingsStore& store = *open.store;
+    if (!store.Readable()) return Fail(ToUtf8(store.LoadMessage()));
+    if (!forChange) {
+        const int status = change(store);
+        // A listing of a damaged file shows what was read and fails: it is not the whole file.
+        if (!store.LoadMessage().empty()) return Fail(ToUtf8(store.LoadMessage()));
+        return status;
+    }
+    if (!store.LoadMessage().empty()) Note(ToUtf8(store.LoadMessage()));
+    return change(store);
 }
 
 int Saved(const SettingsStore& store) {
     if (store.LastSaveSucceeded()) return 0;
-    return Fail("cannot write the settings file " + store.FilePath());
+    return Fail(ToUtf8(store.SaveMessage()));
 }
 
 int FailCheck(std::string_view what, const settings::EntryCheck& check) {
@@ -184,14 +221,15 @@ int RunUnits(Args& args) {
     const auto& words = args.Positional();
     const std::string action = words.empty() ? "" : words[0];
     const bool portsGiven = args.Has("live-port") || args.Has("data-port");
-    if (action == "list" && words.size() == 1 && !portsGiven) return ListUnits(*OpenStore(args));
+    if (action == "list" && words.size() == 1 && !portsGiven) {
+        return WithSettings(args, false, [](SettingsStore& store) { return ListUnits(store); });
+    }
     if (action == "add" && words.size() == 3) {
-        auto store = OpenStore(args);
-        return AddUnit(*store, args);
+        return WithSettings(args, true, [&](SettingsStore& store) { return AddUnit(store, args); });
     }
     if (action == "remove" && words.size() == 2 && !portsGiven) {
-        auto store = OpenStore(args);
-        return RemoveUnit(*store, words[1]);
+        return WithSettings(args, true,
+                            [&](SettingsStore& store) { return RemoveUnit(store, words[1]); });
     }
     return Fail("usage: units list | add NAME ADDR [--live-port N] [--data-port N] | remove NAME"
                 " (see units --help)");
@@ -202,23 +240,28 @@ int RunSecurity(Args& args) {
     if (!args.OnlyOptions({})) return Fail(args.Error());
     const auto& words = args.Positional();
     const std::string action = words.empty() ? "" : words[0];
-    if (action == "show" && words.size() == 1) return ShowSecurity(*OpenStore(args));
+    if (action == "show" && words.size() == 1) {
+        return WithSettings(args, false, [](SettingsStore& store) { return ShowSecurity(store); });
+    }
     if (action == "set-none" && words.size() == 1) {
-        auto store = OpenStore(args);
-        return StoreSecurity(*store, settings::NoPassword, u"", u"", u"");
+        return WithSettings(args, true, [](SettingsStore& store) {
+            return StoreSecurity(store, settings::NoPassword, u"", u"", u"");
+        });
     }
     std::u16string secret;
     std::string error;
     if (action == "set-pin" && words.size() == 1) {
         if (!ReadSecretLine("PIN: ", secret, error)) return Fail(error);
-        auto store = OpenStore(args);
-        return StoreSecurity(*store, settings::SimplePassword, u"", u"", std::move(secret));
+        return WithSettings(args, true, [&](SettingsStore& store) {
+            return StoreSecurity(store, settings::SimplePassword, u"", u"", std::move(secret));
+        });
     }
     if (action == "set-advanced" && words.size() == 3) {
         if (!ReadSecretLine("Password: ", secret, error)) return Fail(error);
-        auto store = OpenStore(args);
-        return StoreSecurity(*store, settings::AdvancedPassword, FromUtf8(words[1]),
-                             FromUtf8(words[2]), std::move(secret));
+        return WithSettings(args, true, [&](SettingsStore& store) {
+            return StoreSecurity(store, settings::AdvancedPassword, FromUtf8(words[1]),
+                                 FromUtf8(words[2]), std::move(secret));
+        });
     }
     return Fail("usage: security show | set-none | set-pin | set-advanced USER DOMAIN"
                 " (see security --help)");

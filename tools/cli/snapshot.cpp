@@ -3,6 +3,7 @@
 // EventReceiver, RequestSender and the frame path core); this file only implements the live-event
 // handler and the presenter, which keep the last picture as the main window (214 x 160) or the
 // full view (320 x 240) would show it, and writes it to a file.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -128,10 +129,14 @@ public:
         std::lock_guard lock(mutex_);
         return anyMessage_;
     }
-    std::string LostReason() {
+    std::string LostReason(bool sendStalled) {
         std::lock_guard lock(mutex_);
         std::string reason = "error " + std::to_string(lostCode_) + ": " + lostText_;
-        if (lostCode_ == platform::kWsaEconnreset) reason += " (the unit closed the connection)";
+        if (sendStalled) {
+            reason += " (the unit stopped reading: an acknowledgement could not be sent)";
+        } else if (lostCode_ == platform::kWsaEconnreset) {
+            reason += " (the unit closed the connection)";
+        }
         return reason;
     }
     // After the live connection is closed (its thread has left), the picture is ours alone.
@@ -187,7 +192,12 @@ int RunSnapshot(Args& args) {
     if (!args.Has("o")) return Fail("snapshot needs an output file (-o FILE)");
     const std::string& host = args.Positional()[0];
     const std::string output = args.Get("o");
-    const auto deadline = Clock::now() + std::chrono::seconds(timeout);
+    // --timeout bounds the whole command: the wait for pictures ends early enough that stopping
+    // the video (a send that may wait behind a unit that stopped reading) and closing still end
+    // in time.
+    const auto end = Clock::now() + std::chrono::seconds(timeout);
+    const std::chrono::milliseconds reserve(std::min<int64_t>(1000, timeout * 1000 / 4));
+    const auto deadline = end - reserve;
     auto msLeft = [&] {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         return static_cast<uint32_t>(left < 1 ? 1 : left);
@@ -200,6 +210,9 @@ int RunSnapshot(Args& args) {
         auto store = args.Has("config") ? std::make_unique<settings::SettingsStore>(args.Get("config"))
                                         : std::make_unique<settings::SettingsStore>();
         store->SetSaveOnDestruction(false);
+        // Without the file's security the unit would refuse the stream for a reason nobody sees.
+        if (!store->Readable()) return Fail(platform::ToUtf8(store->LoadMessage()));
+        if (!store->LoadMessage().empty()) Note(platform::ToUtf8(store->LoadMessage()));
         store->GetAuthenticationText(authentication);
     }
 
@@ -230,6 +243,7 @@ int RunSnapshot(Args& args) {
     session::EventReceiver receiver(&viewer);
     net::TcpClientOptions liveOptions;
     liveOptions.connectTimeoutMs = msLeft();
+    liveOptions.sendTimeoutMs = static_cast<uint32_t>(reserve.count());
     net::TcpClient live(&receiver, liveOptions);
     session::RequestSender sender(&live, width, height);
     viewer.SetSender(&sender);
@@ -255,10 +269,10 @@ int RunSnapshot(Args& args) {
     if (outcome == SnapshotViewer::Outcome::Lost) {
         if (!viewer.AnyMessage()) {
             return Fail("the unit refused the stream: it closed the live connection " + liveWhere +
-                        " before sending anything (" + viewer.LostReason() + ")");
+                        " before sending anything (" + viewer.LostReason(live.SendStalled()) + ")");
         }
         return Fail("live connection " + liveWhere + " lost after " + std::to_string(received) +
-                    " frames (" + std::to_string(pictures) + " pictures): " + viewer.LostReason());
+                    " frames (" + std::to_string(pictures) + " pictures): " + viewer.LostReason(live.SendStalled()));
     }
     if (outcome == SnapshotViewer::Outcome::TimedOut) {
         if (received == 0) return Fail("no frame from " + liveWhere + " within " + Seconds(timeout));

@@ -179,9 +179,13 @@ void PutMagic(std::vector<uint8_t>& out, int version) {
     out[9] = static_cast<uint8_t>(version);
 }
 
-// Generations 1 to 3 keep the channel in 7 bits: 255 (none) goes out as 127.
+// Generations 1 to 3 write "no channel" (255) as 127; generation 1 keeps the whole byte for the
+// channel, generations 2 and 3 only 7 bits beside their extended flag.
 uint8_t SevenBitChannel(uint8_t channel) {
     return channel == 255 ? 127 : channel & 0x7F;
+}
+uint8_t ByteChannel(uint8_t channel) {
+    return channel == 255 ? 127 : channel;
 }
 
 }  // namespace
@@ -314,7 +318,7 @@ std::vector<uint8_t> WriteFrameHeader(int version, const video::FrameHeader& f, 
             Put16(out, 7, f.H29());
             Put16(out, 9, f.L31());
             Put32(out, 11, f.W21());
-            out[15] = SevenBitChannel(f.Channel());
+            out[15] = ByteChannel(f.Channel());
             Put16(out, 16, f.W17());
             out[18] = ext ? 1 : 0;
             out[19] = static_cast<uint8_t>(f.GeometryQuality());

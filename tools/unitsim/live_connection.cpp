@@ -89,6 +89,10 @@ void LiveConnection::Run() {
             if (!SendXml(doc.Text)) return;
         }
         if (awaitingAck_ && now >= ackDeadline_) awaitingAck_ = false;
+        if (streaming_ && o.faults.floodNoRead) {
+            Flood();
+            return;
+        }
 
         double wait = 0.1;
         if (streaming_ && !awaitingAck_) {
@@ -348,6 +352,22 @@ bool LiveConnection::SendFrame() {
     return true;
 }
 
+void LiveConnection::Flood() {
+    // One picture, sent again and again: the cost is the send alone, so the viewer's side fills
+    // as fast as it can read.
+    bool key = false;
+    BuildPicture(key);
+    const SimOptions& o = server_.Options();
+    auto fields = MakeHeaderFields(true, width_, height_, quality_, static_cast<uint8_t>(camera_));
+    const auto payload = MakeLiveVideoPayload(o.headerVersion, fields, picture_);
+    message_.assign({'<', 'L', 'i', 'v', 'e', 'V', 'i', 'd', 'e', 'o', '>'});
+    message_.insert(message_.end(), payload.begin(), payload.end());
+    while (SendPayload(message_.data(), message_.size())) {
+        ++frames_;
+        server_.CountFrame();
+    }
+}
+
 bool LiveConnection::SendXml(const std::u16string& text) {
     const std::string bytes = platform::NarrowAnsi(text);
     return SendPayload(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -387,6 +407,11 @@ bool LiveConnection::SendRaw(const uint8_t* data, size_t length) {
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             pollfd p{fd_, POLLOUT, 0};
+            if (server_.Options().faults.floodNoRead) {
+                // This unit waits for as long as it takes: the viewer must be the one to give up.
+                ::poll(&p, 1, 100);
+                continue;
+            }
             if (::poll(&p, 1, kSendWaitMs) <= 0) return false;
             continue;
         }

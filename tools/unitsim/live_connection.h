@@ -35,6 +35,7 @@ private:
     bool HandleCameraControl(const std::u16string& name, const std::u16string& action, int camera,
                              int32_t sessionId, int speed);
     bool SendFrame();
+    void Flood();
     bool SendXml(const std::u16string& text);
     bool SendPayload(const uint8_t* payload, size_t length);
     bool SendRaw(const uint8_t* data, size_t length);

@@ -15,8 +15,18 @@ const char* const kSimUsage =
     "prints \"listening data=N live=N\" once it listens. --bind defaults to 127.0.0.1.\n"
     "--ptz: camera numbers from 0, comma-separated. --fps 0: as fast as frames are acknowledged.\n"
     "--quality: 1..100 overrides the requested quality. --source: a PPM file or a folder of them.\n"
-    "--faults: drop-after=N, silence=S, junk, pieces, overlong, oversize, wrong-type, no-answer,\n"
-    "          refuse-data (comma-separated).\n"
+    "--faults (comma-separated):\n"
+    "  drop-after=N   close the live connection after N frames\n"
+    "  silence=S      after the first frame, send nothing for S seconds\n"
+    "  junk           junk bytes between envelopes on the live connection\n"
+    "  pieces         every envelope written in pieces of a few bytes\n"
+    "  overlong       before the first frame, an envelope too long for any receive block\n"
+    "  oversize       before the first frame, a frame of 128000 bytes\n"
+    "  wrong-type     on the data port, a message of another type before the answer\n"
+    "  no-answer      the data port reads but never answers\n"
+    "  refuse-data    the data port refuses connections\n"
+    "  flood-no-read  after the live request, frames as fast as the socket takes them and\n"
+    "                 nothing read again, so the viewer's acknowledgements fill the buffers\n"
     "SIGINT or SIGTERM stops it.\n";
 
 namespace {
@@ -69,6 +79,8 @@ bool ParseFaults(const std::string& list, Faults& faults, std::string& error) {
             faults.noAnswer = true;
         } else if (key == "refuse-data") {
             faults.refuseData = true;
+        } else if (key == "flood-no-read") {
+            faults.floodNoRead = true;
         } else {
             ok = false;
         }

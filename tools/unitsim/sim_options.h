@@ -20,6 +20,9 @@ namespace tarn::unitsim {
 //   wrong-type     on the data port, a message of another type before the answer
 //   no-answer      the data port accepts and reads but never answers
 //   refuse-data    the data port refuses connections
+//   flood-no-read  after the live request, frames as fast as the socket takes them and nothing
+//                  read again: the viewer's acknowledgements fill the buffers until its sends
+//                  block (a unit that streams but has stopped reading)
 struct Faults {
     int dropAfterFrames = -1;
     int silenceSeconds = 0;
@@ -30,6 +33,7 @@ struct Faults {
     bool wrongType = false;
     bool noAnswer = false;
     bool refuseData = false;
+    bool floodNoRead = false;
 };
 
 // A fixed list of `<LiveVideo>` payloads to stream in a loop instead of encoding pictures (the

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -162,6 +163,15 @@ bool UnitServer::Start(std::string& error) {
         ::close(dataFd_);
         dataFd_ = -1;
         return false;
+    }
+    if (options_.faults.floodNoRead) {
+        // A small receive window and segment size (inherited by the accepted sockets; the
+        // viewer's send buffer grows with the segment size) fill with a viewer's
+        // acknowledgements in moments instead of after megabytes.
+        const int small = 4096;
+        const int segment = 536;
+        ::setsockopt(liveFd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(liveFd_, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     }
     const double now = Now();
     for (auto& c : cameras_) c.lastUpdate = now;
