@@ -9,6 +9,16 @@
 // answers (SetPtzCapable, MarkPtzCapable, SetSessionId) and Blank may come from either. The
 // view's state is kept under its own lock, the display memory under the display's, so a picture
 // drawn while the window thread taps, blanks or closes is race free.
+//
+// How the main window drives it (entering, leaving and stepping under its frame lock):
+//   Full view:   view = FullScreenView(camera, this, sender, display) the first time, else
+//                SetCamera(camera); SetOrientation(1); Create(); restart the stream at 320 x 240.
+//   Draw mode 4: DrawPicture(job) from the frame path for each 320 x 240 picture.
+//   Return:      Close(); EndCameraControl(); SetOrientation(1); restart at 214 x 160.
+//   Step:        Blank(false); select the camera; SetCamera(camera).
+//   Unit events: camera status SetPtzCapable(flag); BeginSessionSuccess SetSessionId(id) and
+//                MarkPtzCapable(true); SessionTerminated SetSessionId(0) and
+//                MarkPtzCapable(false); lost connection Blank(true).
 #pragma once
 
 #include "platform/direct_display.h"

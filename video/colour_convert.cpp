@@ -408,14 +408,15 @@ inline __m128i Load32(const uint8_t* p) {
     return _mm_cvtsi32_si128(v);
 }
 
-// Picture pixels [0, w8) x [0, h8) in tiles of 8 x 8 (w8, h8 multiples of 8) on a display whose
-// neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column is 8
+// Picture pixels [0, w8) x [yBegin, yEnd) in tiles of 8 x 8 (all multiples of 8) on a display
+// whose neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column is 8
 // consecutive screen pixels, so each is one masked 16-byte store after an 8 x 8 transpose.
-void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w8, int h8) {
+void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w8, int yBegin,
+                        int yEnd) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i center = _mm_set1_epi16(128);
     const __m128i two = _mm_set1_epi16(2);
-    for (int y0 = 0; y0 < h8; y0 += 8) {
+    for (int y0 = yBegin; y0 < yEnd; y0 += 8) {
         for (int x0 = 0; x0 < w8; x0 += 8) {
             __m128i pixels[8], keep[8];
             for (int r = 0; r < 8; r += 2) {
@@ -472,6 +473,116 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
 }
 
 }  // namespace sse2
+
+// Two tiles at once, one above the other: the 256-bit registers hold picture rows y0 + k in their
+// low half and y0 + 8 + k in their high half. The arithmetic is the SSE2 tile's, lane for lane; the
+// in-lane transpose turns both tiles at once, and each picture column becomes 16 consecutive
+// screen pixels, one 32-byte store. Most tiles lie outside the mask's holes: they are stored
+// without reading the screen.
+namespace avx2 {
+
+TARN_AVX2 inline __m256i Halves(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+TARN_AVX2 inline void Transpose8x16Lanes(__m256i* v) {
+    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    v[0] = _mm256_unpacklo_epi64(b0, b4);
+    v[1] = _mm256_unpackhi_epi64(b0, b4);
+    v[2] = _mm256_unpacklo_epi64(b1, b5);
+    v[3] = _mm256_unpackhi_epi64(b1, b5);
+    v[4] = _mm256_unpacklo_epi64(b2, b6);
+    v[5] = _mm256_unpackhi_epi64(b2, b6);
+    v[6] = _mm256_unpacklo_epi64(b3, b7);
+    v[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+// Picture pixels [0, w8) x [0, h16) (w8 a multiple of 8, h16 of 16).
+TARN_AVX2 void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w8,
+                                  int h16) {
+    using sse2::Load32;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i two = _mm256_set1_epi16(2);
+    const __m256i red = _mm256_set1_epi16(0xF8), green = _mm256_set1_epi16(0xFC);
+    for (int y0 = 0; y0 < h16; y0 += 16) {
+        for (int x0 = 0; x0 < w8; x0 += 8) {
+            __m256i pixels[8], keep[8];
+            __m256i anyKept = zero;
+            for (int r = 0; r < 8; r += 2) {
+                const ptrdiff_t chromaLow =
+                    static_cast<ptrdiff_t>((y0 + r) / 2) * job.chromaStride + x0 / 2;
+                const ptrdiff_t chromaHigh = chromaLow + 4 * static_cast<ptrdiff_t>(job.chromaStride);
+                const __m256i cb = _mm256_sub_epi16(
+                    _mm256_unpacklo_epi8(
+                        Halves(Load32(job.cb + chromaLow), Load32(job.cb + chromaHigh)), zero),
+                    center);
+                const __m256i cr = _mm256_sub_epi16(
+                    _mm256_unpacklo_epi8(
+                        Halves(Load32(job.cr + chromaLow), Load32(job.cr + chromaHigh)), zero),
+                    center);
+                __m256i rt = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
+                __m256i bt = _mm256_add_epi16(_mm256_add_epi16(cb, cb),
+                                              MultiplyAdd256(cb, two, -14942, 16384, 0));
+                __m256i gt =
+                    _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
+                rt = _mm256_unpacklo_epi16(rt, rt);
+                gt = _mm256_unpacklo_epi16(gt, gt);
+                bt = _mm256_unpacklo_epi16(bt, bt);
+                for (int i = 0; i < 2; ++i) {
+                    const int py = y0 + r + i;
+                    const uint8_t* lumaLow = job.y + static_cast<ptrdiff_t>(py) * job.lumaStride + x0;
+                    const __m256i luma = _mm256_unpacklo_epi8(
+                        Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(lumaLow)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                   lumaLow + 8 * static_cast<ptrdiff_t>(job.lumaStride)))),
+                        zero);
+                    const __m256i rv = _mm256_unpacklo_epi8(
+                        _mm256_packus_epi16(_mm256_add_epi16(luma, rt), zero), zero);
+                    const __m256i gv = _mm256_unpacklo_epi8(
+                        _mm256_packus_epi16(_mm256_add_epi16(luma, gt), zero), zero);
+                    const __m256i bv = _mm256_unpacklo_epi8(
+                        _mm256_packus_epi16(_mm256_add_epi16(luma, bt), zero), zero);
+                    pixels[r + i] = _mm256_or_si256(
+                        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(rv, red), 8),
+                                        _mm256_slli_epi16(_mm256_and_si256(gv, green), 3)),
+                        _mm256_srli_epi16(bv, 3));
+                    const uint8_t* maskLow = job.mask + static_cast<ptrdiff_t>(py) * job.width + x0;
+                    const __m256i mask = _mm256_unpacklo_epi8(
+                        Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(maskLow)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                   maskLow + 8 * static_cast<ptrdiff_t>(job.width)))),
+                        zero);
+                    keep[r + i] = _mm256_cmpeq_epi16(mask, zero);
+                    anyKept = _mm256_or_si256(anyKept, keep[r + i]);
+                }
+            }
+            Transpose8x16Lanes(pixels);
+            uint8_t* column = origin + static_cast<ptrdiff_t>(y0) * 2 -
+                              static_cast<ptrdiff_t>(x0) * yPitch;
+            if (_mm256_testz_si256(anyKept, anyKept)) {
+                for (int c = 0; c < 8; ++c, column -= yPitch)
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), pixels[c]);
+                continue;
+            }
+            Transpose8x16Lanes(keep);
+            for (int c = 0; c < 8; ++c, column -= yPitch) {
+                const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(column),
+                                    _mm256_blendv_epi8(pixels[c], old, keep[c]));
+            }
+        }
+    }
+}
+
+}  // namespace avx2
 #endif
 
 }  // namespace
@@ -480,10 +591,14 @@ void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int sc
     // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.
     uint8_t* origin = job.output + static_cast<ptrdiff_t>(screenRows - 1) * yPitch;
 #if TARN_X86_VECTORS
-    if (CurrentVectorLevel() != VectorLevel::Plain && xPitch == 2) {
+    const VectorLevel level = CurrentVectorLevel();
+    if (level != VectorLevel::Plain && xPitch == 2) {
         const int w8 = job.width & ~7;
         const int h8 = job.height & ~7;
-        sse2::ConvertRgb565Tiles(job, origin, yPitch, w8, h8);
+        const int h16 = level == VectorLevel::Avx2 ? job.height & ~15 : 0;
+        if (h16 > 0)
+            avx2::ConvertRgb565Tiles(job, origin, yPitch, w8, h16);
+        sse2::ConvertRgb565Tiles(job, origin, yPitch, w8, h16, h8);
         ConvertRgb565Region(job, origin, xPitch, yPitch, w8, job.width, 0, job.height);
         ConvertRgb565Region(job, origin, xPitch, yPitch, 0, w8, h8, job.height);
         return;
