@@ -83,8 +83,8 @@ void Run(benchmark::State& state, video::PicturePresenter& presenter) {
             break;
         }
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void DecodeAlone(benchmark::State& state) {
@@ -115,14 +115,16 @@ BENCHMARK(Plain<FullViewPath>)->Name("FullViewPathPlain");
 
 // Keeps the least CPU time per iteration of each benchmark over its repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
+            if (run.run_type != Run::RT_Iteration)
+                continue;
             const std::string name = run.run_name.function_name;
             const double t = run.GetAdjustedCPUTime();
-            if (times.count(name) == 0 || t < times[name]) times[name] = t;
+            if (times.count(name) == 0 || t < times[name])
+                times[name] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -139,9 +141,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     static const char* const kLevels[] = {"plain", "SSE2", "AVX2"};
-    std::printf("\nfull view / decode alone, frames per second at 320 x 240, quality %d, least CPU "
-                "time of the repetitions (goal 0.85 or more):\n",
-                kQuality);
+    std::printf(
+        "\nfull view / decode alone, frames per second at 320 x 240, quality %d, least CPU "
+        "time of the repetitions (goal 0.85 or more):\n",
+        kQuality);
     const struct {
         const char* label;
         const char* decode;
@@ -153,7 +156,8 @@ int main(int argc, char** argv) {
     for (const auto& p : pairs) {
         const double decode = reporter.times[p.decode];
         const double full = reporter.times[p.fullView];
-        if (decode <= 0 || full <= 0) continue;
+        if (decode <= 0 || full <= 0)
+            continue;
         // The times are nanoseconds per frame.
         std::printf("  %-6s decode alone %7.0f fps, full view %7.0f fps, ratio %.3f\n", p.label,
                     1e9 / decode, 1e9 / full, decode / full);

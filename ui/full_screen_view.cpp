@@ -101,8 +101,7 @@ void FullScreenView::Create() {
         steppingEnabled_ = true;
     }
     window_ = std::make_unique<platform::DisplaySurface>(
-        display_, nullptr,
-        Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        display_, nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     platform::DisplaySurface* w = window_.get();
     w->setWindowTitle(QStringLiteral("Full View"));
     w->setCursor(Qt::BlankCursor);
@@ -231,8 +230,8 @@ void FullScreenView::DrawStrips(uint8_t* memory, const platform::DisplayRecord& 
         // Bitmap column bx runs up the screen from the strip's last row; bitmap row by runs
         // across it from the left edge.
         for (int bx = 0; bx < kStripWidth; ++bx) {
-            uint8_t* column = memory + static_cast<ptrdiff_t>(baseRows[s] + kStripWidth - 1 - bx) *
-                                           r.cbyPitch;
+            uint8_t* column =
+                memory + static_cast<ptrdiff_t>(baseRows[s] + kStripWidth - 1 - bx) * r.cbyPitch;
             const uint16_t* source = &strip->pixels[bx * kStripHeight];
             for (int by = 0; by < kStripHeight; ++by)
                 Store16(column + static_cast<ptrdiff_t>(by) * r.cbxPitch, source[by]);

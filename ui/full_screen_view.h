@@ -54,7 +54,7 @@ inline constexpr int kFullViewPictureWidth = 320;
 inline constexpr int kFullViewPictureHeight = 240;
 
 class FullScreenView {
-public:
+  public:
     // The view of `camera` for `mainWindow`, sending camera control through `sender` (neither
     // owned; both must outlive the view) and drawing into `display`, which the main window has
     // opened. The window itself is made by Create.
@@ -117,7 +117,7 @@ public:
     using TickSource = uint32_t (*)();
     void SetTickSource(TickSource source) { tick_ = source; }
 
-private:
+  private:
     // A strip's bitmap in 5-6-5, column-major as it is stored (by bitmap column, then row).
     struct Strip {
         int id = 0;
