@@ -5,7 +5,7 @@
 // view, through FullScreenView::DrawPicture (turned 16-bit conversion through the video mask
 // straight into display memory, then both strips). The ratio full view / decode alone (frames per
 // second, least time of the repetitions) is the share of the decoder's speed that the full view
-// keeps; the goal is 0.85 or more. The same pair at the plain (non-vector) level follows.
+// keeps; the goal is 0.85 or more. The same pair at the lower vector levels follows.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -101,17 +101,21 @@ void FullViewPath(benchmark::State& state) {
     Run(state, presenter);
 }
 
-template <void (*Bench)(benchmark::State&)>
-void Plain(benchmark::State& state) {
-    video::SetVectorLevel(video::VectorLevel::Plain);
+// The same at a lower vector level: SSE2 only (any x86-64), or the plain paths that other
+// processors build.
+template <void (*Bench)(benchmark::State&), video::VectorLevel kLevel>
+void AtLevel(benchmark::State& state) {
+    video::SetVectorLevel(kLevel);
     Bench(state);
     video::SetVectorLevel(video::BestVectorLevel());
 }
 
 BENCHMARK(DecodeAlone);
 BENCHMARK(FullViewPath);
-BENCHMARK(Plain<DecodeAlone>)->Name("DecodeAlonePlain");
-BENCHMARK(Plain<FullViewPath>)->Name("FullViewPathPlain");
+BENCHMARK(AtLevel<DecodeAlone, video::VectorLevel::Sse2>)->Name("DecodeAloneSse2");
+BENCHMARK(AtLevel<FullViewPath, video::VectorLevel::Sse2>)->Name("FullViewPathSse2");
+BENCHMARK(AtLevel<DecodeAlone, video::VectorLevel::Plain>)->Name("DecodeAlonePlain");
+BENCHMARK(AtLevel<FullViewPath, video::VectorLevel::Plain>)->Name("FullViewPathPlain");
 
 // Keeps the least CPU time per iteration of each benchmark over its repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -151,6 +155,7 @@ int main(int argc, char** argv) {
         const char* fullView;
     } pairs[] = {
         {kLevels[static_cast<int>(video::BestVectorLevel())], "DecodeAlone", "FullViewPath"},
+        {"SSE2", "DecodeAloneSse2", "FullViewPathSse2"},
         {"plain", "DecodeAlonePlain", "FullViewPathPlain"},
     };
     for (const auto& p : pairs) {
