@@ -2,11 +2,12 @@
 // picture into display memory under the frame lock (and reports the unit's camera status and
 // session events) while the window thread enters and leaves the view, taps its zones, blanks it
 // as a camera step does, and paints the display memory. Run under ThreadSanitizer (label
-// "threads") in a build with Qt: Qt's own libraries are not instrumented, so the sanitizer also
-// reports accesses inside Qt that Qt orders with its own locks (the pool threads that QPainter
-// uses to convert the 16-bit memory while painting, the posted repaint event); the suppressions
-// "called_from_lib:libQt6Gui.so.6" and "called_from_lib:libQt6Core.so.6" leave the program's
-// own code to be checked.
+// "threads") in a build with Qt. Qt's own libraries are not instrumented, so the sanitizer does
+// not see the locks with which Qt orders its work and reports that work as races: the pool
+// threads that QPainter uses to convert the 16-bit memory while painting (suppressed by
+// "called_from_lib:libQt6Gui.so.6" and "called_from_lib:libQt6Core.so.6"), and now and then the
+// repaint event that the display posts from the drawing thread, read on the window thread after
+// Qt's event queue handed it over.
 #include "ui/full_screen_view.h"
 
 #include "net/tcp_client.h"
