@@ -25,7 +25,10 @@ void Trace(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::fprintf(stderr, "%s\n", line);
+    // One line a call: a text that ends its own line (as several of the program's do) gets no
+    // second line end.
+    const size_t n = std::strlen(line);
+    std::fprintf(stderr, (n > 0 && line[n - 1] == '\n') ? "%s" : "%s\n", line);
 }
 
 }  // namespace tarn::platform

@@ -408,15 +408,16 @@ inline __m128i Load32(const uint8_t* p) {
     return _mm_cvtsi32_si128(v);
 }
 
-// Picture pixels [0, w8) x [0, h8) in tiles of 8 x 8 (w8, h8 multiples of 8) on a display whose
-// neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column is 8
-// consecutive screen pixels, so each is one masked 16-byte store after an 8 x 8 transpose.
-void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w8, int h8) {
+// Picture pixels [xBegin, xEnd) x [yBegin, yEnd) in tiles of 8 x 8 (all multiples of 8) on a
+// display whose neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column
+// is 8 consecutive screen pixels, so each is one masked 16-byte store after an 8 x 8 transpose.
+void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int xBegin, int xEnd,
+                        int yBegin, int yEnd) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i center = _mm_set1_epi16(128);
     const __m128i two = _mm_set1_epi16(2);
-    for (int y0 = 0; y0 < h8; y0 += 8) {
-        for (int x0 = 0; x0 < w8; x0 += 8) {
+    for (int y0 = yBegin; y0 < yEnd; y0 += 8) {
+        for (int x0 = xBegin; x0 < xEnd; x0 += 8) {
             __m128i pixels[8], keep[8];
             for (int r = 0; r < 8; r += 2) {
                 const ptrdiff_t chroma =
@@ -472,6 +473,157 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
 }
 
 }  // namespace sse2
+
+// Tiles of 16 x 16 in 256-bit registers: picture rows y0 + k in the low half, y0 + 8 + k in the
+// high half, 16 columns each. The chroma terms are the SSE2 tile's, computed in 16-bit lanes; the
+// colours are then made in bytes, 32 pixels at a time: with a term t split into its positive
+// part p and negative part n (each at most 227), luma + t clamped to 0..255 is exactly
+// subs(adds(luma, p), n) in unsigned saturating bytes. The 5-6-5 word is put together from a high
+// byte (red's top 5 bits, green's top 3) and a low byte (green's next 3, blue's top 5), and the
+// in-lane transpose turns the two 8-column halves; each picture column becomes 16 consecutive
+// screen pixels, one 32-byte store. Tiles without a hole in the mask are stored without reading
+// the screen.
+namespace avx2 {
+
+TARN_AVX2 inline __m256i Halves(__m128i low, __m128i high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+TARN_AVX2 inline void Transpose8x16Lanes(__m256i* v) {
+    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
+    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
+    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
+    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
+    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
+    v[0] = _mm256_unpacklo_epi64(b0, b4);
+    v[1] = _mm256_unpackhi_epi64(b0, b4);
+    v[2] = _mm256_unpacklo_epi64(b1, b5);
+    v[3] = _mm256_unpackhi_epi64(b1, b5);
+    v[4] = _mm256_unpacklo_epi64(b2, b6);
+    v[5] = _mm256_unpackhi_epi64(b2, b6);
+    v[6] = _mm256_unpacklo_epi64(b3, b7);
+    v[7] = _mm256_unpackhi_epi64(b3, b7);
+}
+
+// A term of 8 chroma samples a lane (16-bit) as the positive and negative byte parts of the 16
+// pixels they serve, each sample twice.
+// (The unsigned saturation of the pack drops the other sign.)
+TARN_AVX2 inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i p = _mm256_packus_epi16(t, zero);
+    const __m256i n = _mm256_packus_epi16(_mm256_sub_epi16(zero, t), zero);
+    positive = _mm256_unpacklo_epi8(p, p);
+    negative = _mm256_unpacklo_epi8(n, n);
+}
+
+// (f c + 32768) >> 16 for samples c in -128..127 and |f| < 32768, in 16-bit lanes: the high half
+// of (c << 8) f is floor(c f / 256), and floor((floor(x / 256) + 128) / 256) = floor((x + 32768) /
+// 65536) for any integer x.
+TARN_AVX2 inline __m256i RoundedHigh(__m256i c, int16_t f) {
+    const __m256i high = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 8), _mm256_set1_epi16(f));
+    return _mm256_srai_epi16(_mm256_add_epi16(high, _mm256_set1_epi16(128)), 8);
+}
+
+TARN_AVX2 inline __m256i Load2x16(const uint8_t* low, ptrdiff_t highOffset) {
+    return Halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(low + highOffset)));
+}
+
+TARN_AVX2 inline __m256i Load2x8(const uint8_t* low, ptrdiff_t highOffset) {
+    return Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + highOffset)));
+}
+
+// Picture pixels [0, w16) x [0, h16) (multiples of 16).
+TARN_AVX2 void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w16,
+                                  int h16) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i center = _mm256_set1_epi16(128);
+    const __m256i redBits = _mm256_set1_epi8(static_cast<char>(0xF8));
+    const __m256i greenHigh = _mm256_set1_epi8(0x07);
+    const __m256i greenLow = _mm256_set1_epi8(static_cast<char>(0xE0));
+    const __m256i blueBits = _mm256_set1_epi8(0x1F);
+    const ptrdiff_t lumaHalf = 8 * static_cast<ptrdiff_t>(job.lumaStride);
+    const ptrdiff_t chromaHalf = 4 * static_cast<ptrdiff_t>(job.chromaStride);
+    const ptrdiff_t maskHalf = 8 * static_cast<ptrdiff_t>(job.width);
+    for (int y0 = 0; y0 < h16; y0 += 16) {
+        for (int x0 = 0; x0 < w16; x0 += 16) {
+            __m256i left[8], right[8];
+            __m256i least = _mm256_set1_epi8(1);  // the least mask byte of the tile, if not 0
+            for (int r = 0; r < 8; r += 2) {
+                const ptrdiff_t chroma =
+                    static_cast<ptrdiff_t>((y0 + r) / 2) * job.chromaStride + x0 / 2;
+                const __m256i cb = _mm256_sub_epi16(
+                    _mm256_unpacklo_epi8(Load2x8(job.cb + chroma, chromaHalf), zero), center);
+                const __m256i cr = _mm256_sub_epi16(
+                    _mm256_unpacklo_epi8(Load2x8(job.cr + chroma, chromaHalf), zero), center);
+                __m256i rPos, rNeg, gPos, gNeg, bPos, bNeg;
+                SplitTerm(_mm256_add_epi16(cr, RoundedHigh(cr, 26345)), rPos, rNeg);
+                SplitTerm(_mm256_add_epi16(_mm256_add_epi16(cb, cb), RoundedHigh(cb, -14942)), bPos,
+                          bNeg);
+                SplitTerm(_mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr), gPos,
+                          gNeg);
+                for (int i = 0; i < 2; ++i) {
+                    const int k = r + i;
+                    const int py = y0 + k;
+                    const __m256i luma = Load2x16(
+                        job.y + static_cast<ptrdiff_t>(py) * job.lumaStride + x0, lumaHalf);
+                    const __m256i red = _mm256_subs_epu8(_mm256_adds_epu8(luma, rPos), rNeg);
+                    const __m256i green = _mm256_subs_epu8(_mm256_adds_epu8(luma, gPos), gNeg);
+                    const __m256i blue = _mm256_subs_epu8(_mm256_adds_epu8(luma, bPos), bNeg);
+                    const __m256i high =
+                        _mm256_or_si256(_mm256_and_si256(red, redBits),
+                                        _mm256_and_si256(_mm256_srli_epi16(green, 5), greenHigh));
+                    const __m256i low =
+                        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(green, 3), greenLow),
+                                        _mm256_and_si256(_mm256_srli_epi16(blue, 3), blueBits));
+                    left[k] = _mm256_unpacklo_epi8(low, high);
+                    right[k] = _mm256_unpackhi_epi8(low, high);
+                    least = _mm256_min_epu8(
+                        least,
+                        Load2x16(job.mask + static_cast<ptrdiff_t>(py) * job.width + x0, maskHalf));
+                }
+            }
+            Transpose8x16Lanes(left);
+            Transpose8x16Lanes(right);
+            uint8_t* column =
+                origin + static_cast<ptrdiff_t>(y0) * 2 - static_cast<ptrdiff_t>(x0) * yPitch;
+            const ptrdiff_t rightOffset = -8 * static_cast<ptrdiff_t>(yPitch);
+            const __m256i holes = _mm256_cmpeq_epi8(least, zero);
+            if (_mm256_testz_si256(holes, holes)) {
+                for (int c = 0; c < 8; ++c, column -= yPitch) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), left[c]);
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + rightOffset), right[c]);
+                }
+                continue;
+            }
+            __m256i keepLeft[8], keepRight[8];
+            for (int k = 0; k < 8; ++k) {
+                const __m256i kept = _mm256_cmpeq_epi8(
+                    Load2x16(job.mask + static_cast<ptrdiff_t>(y0 + k) * job.width + x0, maskHalf),
+                    zero);
+                keepLeft[k] = _mm256_unpacklo_epi8(kept, kept);
+                keepRight[k] = _mm256_unpackhi_epi8(kept, kept);
+            }
+            Transpose8x16Lanes(keepLeft);
+            Transpose8x16Lanes(keepRight);
+            const auto blend = [](uint8_t* p, __m256i v, __m256i keep) TARN_AVX2 {
+                const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
+                                    _mm256_blendv_epi8(v, old, keep));
+            };
+            for (int c = 0; c < 8; ++c, column -= yPitch) {
+                blend(column, left[c], keepLeft[c]);
+                blend(column + rightOffset, right[c], keepRight[c]);
+            }
+        }
+    }
+}
+
+}  // namespace avx2
 #endif
 
 }  // namespace
@@ -480,10 +632,17 @@ void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int sc
     // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.
     uint8_t* origin = job.output + static_cast<ptrdiff_t>(screenRows - 1) * yPitch;
 #if TARN_X86_VECTORS
-    if (CurrentVectorLevel() != VectorLevel::Plain && xPitch == 2) {
+    const VectorLevel level = CurrentVectorLevel();
+    if (level != VectorLevel::Plain && xPitch == 2) {
         const int w8 = job.width & ~7;
         const int h8 = job.height & ~7;
-        sse2::ConvertRgb565Tiles(job, origin, yPitch, w8, h8);
+        const bool avx2 = level == VectorLevel::Avx2;
+        const int w16 = avx2 ? job.width & ~15 : 0;
+        const int h16 = avx2 ? job.height & ~15 : 0;
+        if (w16 > 0 && h16 > 0)
+            avx2::ConvertRgb565Tiles(job, origin, yPitch, w16, h16);
+        sse2::ConvertRgb565Tiles(job, origin, yPitch, w16, w8, 0, h16);
+        sse2::ConvertRgb565Tiles(job, origin, yPitch, 0, w8, h16, h8);
         ConvertRgb565Region(job, origin, xPitch, yPitch, w8, job.width, 0, job.height);
         ConvertRgb565Region(job, origin, xPitch, yPitch, 0, w8, h8, job.height);
         return;

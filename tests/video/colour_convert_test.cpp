@@ -120,34 +120,43 @@ TEST(ColourConvert, VectorPathsEqualThePlainOne) {
             return static_cast<uint8_t>(seed >> 24);
         };
         for (auto& b : planes) b = next();
-        std::vector<uint8_t> mask(static_cast<size_t>(c.width) * c.height);
-        for (auto& m : mask) m = next() < 200 ? 1 : 0;
-        ConvertJob job;
-        job.width = c.width;
-        job.height = c.height;
-        job.lumaStride = w16;
-        job.chromaStride = w16 / 2;
-        job.y = planes.data();
-        job.cr = planes.data() + w16 * h16;
-        job.cb = job.cr + (w16 / 2) * (h16 / 2);
-        job.mask = mask.data();
-        const int rows = c.width + 3, columns = c.height + 5;  // screen larger than the picture
-        std::vector<uint8_t> bgr[3], screen[3];
-        for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
-            SetVectorLevel(static_cast<VectorLevel>(level));
-            bgr[level].assign(static_cast<size_t>(c.width + 1) * (c.height + 1) * 3, 0x55);
-            job.output = bgr[level].data();
-            job.outputStride = (c.width + 1) * 3;
-            ConvertToBgr24(job);
-            screen[level].assign(static_cast<size_t>(rows) * columns * 2, 0xA5);
-            job.output = screen[level].data();
-            ConvertToRgb565Turned(job, 2, columns * 2, rows);
-            if (level > 0) {
-                EXPECT_EQ(bgr[level], bgr[0]) << "level " << level;
-                EXPECT_EQ(screen[level], screen[0]) << "level " << level;
+        // A random mask, and one with a rectangular hole (as the full-screen view's): whole
+        // tiles set, whole tiles clear and tiles cut by the hole's edges.
+        std::vector<uint8_t> randomMask(static_cast<size_t>(c.width) * c.height);
+        for (auto& m : randomMask)
+            m = next() < 200 ? 1 : 0;
+        std::vector<uint8_t> holeMask(randomMask.size(), 1);
+        for (int y = c.height / 5; y < c.height / 2; ++y)
+            for (int x = c.width / 3 + 1; x < c.width * 5 / 6; ++x)
+                holeMask[y * c.width + x] = 0;
+        for (const auto* mask : {&randomMask, &holeMask}) {
+            ConvertJob job;
+            job.width = c.width;
+            job.height = c.height;
+            job.lumaStride = w16;
+            job.chromaStride = w16 / 2;
+            job.y = planes.data();
+            job.cr = planes.data() + w16 * h16;
+            job.cb = job.cr + (w16 / 2) * (h16 / 2);
+            job.mask = mask->data();
+            const int rows = c.width + 3, columns = c.height + 5;  // screen larger than the picture
+            std::vector<uint8_t> bgr[3], screen[3];
+            for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+                SetVectorLevel(static_cast<VectorLevel>(level));
+                bgr[level].assign(static_cast<size_t>(c.width + 1) * (c.height + 1) * 3, 0x55);
+                job.output = bgr[level].data();
+                job.outputStride = (c.width + 1) * 3;
+                ConvertToBgr24(job);
+                screen[level].assign(static_cast<size_t>(rows) * columns * 2, 0xA5);
+                job.output = screen[level].data();
+                ConvertToRgb565Turned(job, 2, columns * 2, rows);
+                if (level > 0) {
+                    EXPECT_EQ(bgr[level], bgr[0]) << "level " << level;
+                    EXPECT_EQ(screen[level], screen[0]) << "level " << level;
+                }
             }
+            SetVectorLevel(BestVectorLevel());
         }
-        SetVectorLevel(BestVectorLevel());
     }
 }
 
