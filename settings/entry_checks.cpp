@@ -46,7 +46,9 @@ std::u16string RoundTripProblem(std::u16string_view text, std::u16string_view ar
         return field + u" cannot contain a tab, a line break or another control character";
     }
     if (SpaceAtEnds(text)) return field + u" cannot begin or end with a space";
-    if (!FitsCodePage(text)) return u"The " + std::u16string(what) + u" has characters that cannot be stored";
+    if (!FitsCodePage(text)) {
+        return u"The " + std::u16string(what) + u" has characters that cannot be stored";
+    }
     return {};
 }
 

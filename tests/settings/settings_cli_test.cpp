@@ -170,7 +170,8 @@ TEST_F(SettingsCliTest, FilesThatCannotBeReadAreNeverLost) {
         "<LivePort>5001</LivePort>\r\n<DataPort>5000</DataPort>\r\n</Unit>\r\n<Unit>\r\n<Na";
     // Run as root, the program can read any file; it then runs as "nobody" for that case.
     const bool root = ::geteuid() == 0;
-    const std::string asOtherUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string asOtherUser =
+        root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 
     enum class Kind { Folder, Unreadable, Damaged };
     struct Case {
@@ -243,7 +244,8 @@ TEST_F(SettingsCliTest, FilesThatCannotBeReadAreNeverLost) {
             const Result listed = Run("units list");
             EXPECT_EQ(listed.exitCode, 0) << listed.err;
             const bool added = std::string(command.args).find("add") != std::string::npos;
-            EXPECT_EQ(listed.out, c.keptUnit + std::string(added ? "Gate\t10.0.0.9\t5001\t5000\n" : ""));
+            const std::string gate = added ? "Gate\t10.0.0.9\t5001\t5000\n" : "";
+            EXPECT_EQ(listed.out, c.keptUnit + gate);
         }
     }
 }

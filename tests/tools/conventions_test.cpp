@@ -23,15 +23,17 @@ struct Outcome {
 };
 
 Outcome RunWithStreams(const std::string& program, const std::string& arguments,
-                   const std::filesystem::path& folder) {
+                       const std::filesystem::path& folder) {
     const std::string errFile = (folder / "stderr").string();
     const std::string command = program + " " + arguments + " 2>'" + errFile + "' </dev/null";
     Outcome run;
     FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
+    if (pipe == nullptr)
+        return run;
     char buffer[512];
     size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
     const int status = ::pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.err = ReadFileBytes(errFile);
@@ -82,7 +84,8 @@ TEST(Conventions, EveryProgramSpeaksTheSameWay) {
          "tarnview-cli: unknown picture format of picture.gif (use .png, .ppm or .bmp) (see "
          "tarnview-cli snapshot --help)\n"},
         {sim, "--bogus", 2, "", "tarn-unitsim: unknown option --bogus (see tarn-unitsim --help)\n"},
-        {sim, "extra", 2, "", "tarn-unitsim: unexpected argument extra (see tarn-unitsim --help)\n"},
+        {sim, "extra", 2, "",
+         "tarn-unitsim: unexpected argument extra (see tarn-unitsim --help)\n"},
         {sim, "--fps abc", 2, "",
          "tarn-unitsim: --fps takes a whole number from 0 to 10000, not \"abc\" (see "
          "tarn-unitsim --help)\n"},

@@ -415,8 +415,8 @@ TEST_P(UnitSimFault, ViewerRecoversOrSaysWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnitSimFault,
     testing::Values(
-        FaultCase{"drop-after=2", "--frames 5 --timeout 3", true, "lost after 2 frames (2 pictures)",
-                  true},
+        FaultCase{"drop-after=2", "--frames 5 --timeout 3", true,
+                  "lost after 2 frames (2 pictures)", true},
         FaultCase{"silence=1", "--frames 3 --timeout 4", true, nullptr},
         FaultCase{"silence=3", "--frames 2 --timeout 1", true, "only 1 of 2 pictures within 1 s",
                   true},

@@ -7,14 +7,22 @@ namespace tarn::cli {
 
 std::string PlainSocketReason(uint32_t code) {
     switch (code) {
-        case platform::kWsaEconnrefused: return "connection refused";
-        case platform::kWsaEtimedout: return "timed out";
-        case platform::kWsaEnetunreach: return "network unreachable";
-        case platform::kWsaEhostunreach: return "host unreachable";
-        case platform::kWsaEnetdown: return "network down";
-        case platform::kWsaEconnreset: return "the unit closed the connection";
-        case platform::kWsaEaddrnotavail: return "address not available";
-        default: return "";
+        case platform::kWsaEconnrefused:
+            return "connection refused";
+        case platform::kWsaEtimedout:
+            return "timed out";
+        case platform::kWsaEnetunreach:
+            return "network unreachable";
+        case platform::kWsaEhostunreach:
+            return "host unreachable";
+        case platform::kWsaEnetdown:
+            return "network down";
+        case platform::kWsaEconnreset:
+            return "the unit closed the connection";
+        case platform::kWsaEaddrnotavail:
+            return "address not available";
+        default:
+            return "";
     }
 }
 
@@ -33,7 +41,8 @@ std::string ConnectFailure(const std::string& what, const std::string& host, uin
     }
     message += "error " + std::to_string(code) + ": " + text;
     const std::string reason = PlainSocketReason(code);
-    if (!reason.empty()) message += " (" + reason + ")";
+    if (!reason.empty())
+        message += " (" + reason + ")";
     return message;
 }
 

@@ -75,7 +75,9 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
 
 int RunDecode(CommandLine& args) {
     if (args.Help()) return cmdline::PrintHelp(kUsage);
-    if (args.Arguments().empty()) return UsageFail("decode", "decode needs at least one payload file");
+    if (args.Arguments().empty()) {
+        return UsageFail("decode", "decode needs at least one payload file");
+    }
     if (!args.Has("o")) return UsageFail("decode", "decode needs an output file (-o FILE)");
     const std::string output = args.Get("o");
     std::string error;
@@ -121,7 +123,8 @@ int RunDecode(CommandLine& args) {
     int decoded = 0;
     for (const auto& p : payloads) decoded += path.OnLiveVideo(p.data(), p.size());
     if (decoded == 0 || picture.Empty()) {
-        return Fail("no frame could be decoded (" + cmdline::Count(static_cast<int64_t>(payloads.size()), "payload") +
+        return Fail("no frame could be decoded (" +
+                    cmdline::Count(static_cast<int64_t>(payloads.size()), "payload") +
                     " of the wrong size, width or header, or no key picture first)");
     }
     if (!picture.Write(output, error)) return Fail(error);

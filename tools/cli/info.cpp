@@ -51,7 +51,8 @@ int RunInfo(CommandLine& args) {
     DeadlinePump pump(deadline);
     if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(port), pump)) {
         if (unit.ConnectErrorCode() != 0 || !unit.ConnectError().empty()) {
-            return Fail(ConnectFailure("", host, static_cast<uint32_t>(port), unit.ConnectErrorCode(),
+            return Fail(ConnectFailure("", host, static_cast<uint32_t>(port),
+                                       unit.ConnectErrorCode(),
                                        platform::ToUtf8(unit.ConnectError()), "--data-port"));
         }
         return Fail("no unit information from " + where +

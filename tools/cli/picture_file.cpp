@@ -27,7 +27,8 @@ namespace {
 std::string Extension(const std::string& path) {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -35,7 +36,8 @@ std::string Extension(const std::string& path) {
 }
 
 bool KnownFormat(const std::string& ext, std::string& error, const std::string& path) {
-    if (ext == "ppm") return true;
+    if (ext == "ppm")
+        return true;
     if (ext == "png" || ext == "bmp") {
 #ifdef TARN_HAVE_QT_GUI
         return true;
@@ -74,7 +76,8 @@ bool WriteBytes(const std::string& path, std::string_view bytes, std::string& er
     }
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             error = CannotWrite(path, n < 0 ? errno : EIO);
             ::close(fd);
@@ -92,14 +95,16 @@ bool WriteBytes(const std::string& path, std::string_view bytes, std::string& er
 }  // namespace
 
 OutputCheck CheckPictureOutput(const std::string& path, std::string& error) {
-    if (!KnownFormat(Extension(path), error, path)) return OutputCheck::UnknownFormat;
+    if (!KnownFormat(Extension(path), error, path))
+        return OutputCheck::UnknownFormat;
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         error = CannotWrite(path, EISDIR);
         return OutputCheck::CannotWrite;
     }
     std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
+    if (folder.empty())
+        folder = ".";
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
         error = CannotWrite(path, errno);
@@ -119,8 +124,10 @@ OutputCheck CheckPictureOutput(const std::string& path, std::string& error) {
 bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
                   std::string& error) {
     const std::string ext = Extension(path);
-    if (!KnownFormat(ext, error, path)) return false;
-    if (ext == "ppm") return WriteBytes(path, EncodePpm(bgr, width, height, stride), error);
+    if (!KnownFormat(ext, error, path))
+        return false;
+    if (ext == "ppm")
+        return WriteBytes(path, EncodePpm(bgr, width, height, stride), error);
 #ifdef TARN_HAVE_QT_GUI
     const QImage image(bgr, width, height, stride, QImage::Format_BGR888);
     QByteArray encoded;
@@ -130,8 +137,8 @@ bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int he
         error = "cannot encode the picture for " + path;
         return false;
     }
-    return WriteBytes(path, std::string_view(encoded.constData(), static_cast<size_t>(encoded.size())),
-                      error);
+    return WriteBytes(
+        path, std::string_view(encoded.constData(), static_cast<size_t>(encoded.size())), error);
 #else
     return false;
 #endif

@@ -263,7 +263,9 @@ int RunSecurity(CommandLine& args) {
                                          : "unknown security action " + action);
     }
     if (!args.AtMostArguments(wanted)) return UsageFail("security", args.Error());
-    if (words.size() < wanted) return UsageFail("security", "security set-advanced needs USER and DOMAIN");
+    if (words.size() < wanted) {
+        return UsageFail("security", "security set-advanced needs USER and DOMAIN");
+    }
     if (action == "show") {
         return WithSettings(args, false, [](SettingsStore& store) { return ShowSecurity(store); });
     }
@@ -277,7 +279,8 @@ int RunSecurity(CommandLine& args) {
     if (!ReadSecretLine(action == "set-pin" ? "PIN: " : "Password: ", secret, error)) {
         return Refuse(error);
     }
-    const int32_t type = action == "set-pin" ? settings::SimplePassword : settings::AdvancedPassword;
+    const int32_t type =
+        action == "set-pin" ? settings::SimplePassword : settings::AdvancedPassword;
     const std::u16string user = type == settings::AdvancedPassword ? FromUtf8(words[1]) : u"";
     const std::u16string domain = type == settings::AdvancedPassword ? FromUtf8(words[2]) : u"";
     const auto check = settings::CheckSecurityEntry(type, user, domain, secret);

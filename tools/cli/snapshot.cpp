@@ -334,7 +334,8 @@ int RunSnapshot(CommandLine& args) {
     if (received == 0) return Fail("no frame from " + liveWhere + " within " + Seconds(timeout));
     if (pictures == 0) {
         return Fail("no picture within " + Seconds(timeout) + ": " +
-                    cmdline::Count(received, "frame") + " received, none could be shown at " + size);
+                    cmdline::Count(received, "frame") + " received, none could be shown at " +
+                    size);
     }
     return Fail("only " + std::to_string(pictures) + " of " + cmdline::Count(frames, "picture") +
                 " within " + Seconds(timeout) + written);

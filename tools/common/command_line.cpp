@@ -8,7 +8,8 @@ namespace tarn::cmdline {
 
 const OptionSpec* CommandLine::Find(std::string_view name) const {
     for (const OptionSpec& spec : specs_) {
-        if (spec.name == name) return &spec;
+        if (spec.name == name)
+            return &spec;
     }
     return nullptr;
 }
@@ -67,7 +68,9 @@ bool CommandLine::Parse(int argc, char* const* argv, int first) {
     return true;
 }
 
-bool CommandLine::Has(std::string_view name) const { return values_.find(name) != values_.end(); }
+bool CommandLine::Has(std::string_view name) const {
+    return values_.find(name) != values_.end();
+}
 
 std::string CommandLine::Get(std::string_view name, std::string_view fallback) const {
     const auto it = values_.find(name);
@@ -84,9 +87,8 @@ bool CommandLine::GetInt(std::string_view name, int64_t fallback, int64_t min, i
     const auto value = ParseInt(it->second, min, max);
     if (!value) {
         const std::string dashes = name.size() == 1 ? "-" : "--";
-        error_ = dashes + std::string(name) + " takes a whole number from " +
-                 std::to_string(min) + " to " + std::to_string(max) + ", not \"" + it->second +
-                 "\"";
+        error_ = dashes + std::string(name) + " takes a whole number from " + std::to_string(min) +
+                 " to " + std::to_string(max) + ", not \"" + it->second + "\"";
         return false;
     }
     out = *value;
@@ -95,13 +97,15 @@ bool CommandLine::GetInt(std::string_view name, int64_t fallback, int64_t min, i
 
 bool CommandLine::GetInt(std::string_view name, int fallback, int min, int max, int& out) {
     int64_t value = 0;
-    if (!GetInt(name, int64_t{fallback}, int64_t{min}, int64_t{max}, value)) return false;
+    if (!GetInt(name, int64_t{fallback}, int64_t{min}, int64_t{max}, value))
+        return false;
     out = static_cast<int>(value);
     return true;
 }
 
 bool CommandLine::AtMostArguments(size_t max) {
-    if (arguments_.size() <= max) return true;
+    if (arguments_.size() <= max)
+        return true;
     error_ = "unexpected argument " + arguments_[max];
     return false;
 }
@@ -140,7 +144,9 @@ int Failure(std::string_view program, std::string_view message) {
     return kExitFailure;
 }
 
-void Note(std::string_view program, std::string_view message) { Line(stderr, program, message); }
+void Note(std::string_view program, std::string_view message) {
+    Line(stderr, program, message);
+}
 
 int PrintHelp(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -30,7 +30,7 @@ struct OptionSpec {
 };
 
 class CommandLine {
-public:
+  public:
     explicit CommandLine(std::initializer_list<OptionSpec> options) : specs_(options) {}
     explicit CommandLine(std::vector<OptionSpec> options) : specs_(std::move(options)) {}
 
@@ -59,7 +59,7 @@ public:
     // For a caller's own checks of values, so that the messages come out the same way.
     void SetError(std::string error) { error_ = std::move(error); }
 
-private:
+  private:
     const OptionSpec* Find(std::string_view name) const;
 
     std::vector<OptionSpec> specs_;
