@@ -28,12 +28,12 @@ void Note(std::string_view message) {
 
 namespace {
 
-using cmdline::OptionSpec;
+using cmdline::OptionInfo;
 
 struct Command {
     std::string_view name;
     int (*run)(CommandLine&);
-    std::vector<OptionSpec> options;  // besides --config, --help and --version
+    std::vector<OptionInfo> options;  // besides --config, --help and --version
     std::string_view summary;
 };
 
@@ -90,7 +90,7 @@ bool TakesValue(std::string_view word) {
     if (name == "config")
         return true;
     for (const Command& c : Commands()) {
-        for (const OptionSpec& o : c.options) {
+        for (const OptionInfo& o : c.options) {
             if (o.name == name && o.takesValue)
                 return true;
         }
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
             command = &c;
     }
 
-    std::vector<cmdline::OptionSpec> options = {{"config"}};
+    std::vector<cmdline::OptionInfo> options = {{"config"}};
     if (command != nullptr)
         options.insert(options.end(), command->options.begin(), command->options.end());
     CommandLine args(options);

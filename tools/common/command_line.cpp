@@ -6,10 +6,10 @@
 
 namespace tarn::cmdline {
 
-const OptionSpec* CommandLine::Find(std::string_view name) const {
-    for (const OptionSpec& spec : specs_) {
-        if (spec.name == name)
-            return &spec;
+const OptionInfo* CommandLine::Find(std::string_view name) const {
+    for (const OptionInfo& option : options_) {
+        if (option.name == name)
+            return &option;
     }
     return nullptr;
 }
@@ -42,13 +42,13 @@ bool CommandLine::Parse(int argc, char* const* argv, int first) {
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        const OptionSpec* spec = (longForm || name.size() == 1) ? Find(name) : nullptr;
-        if (spec == nullptr || (!longForm && name.size() != 1) || (longForm && name.size() == 1)) {
+        const OptionInfo* option = (longForm || name.size() == 1) ? Find(name) : nullptr;
+        if (option == nullptr || (!longForm && name.size() != 1) || (longForm && name.size() == 1)) {
             error_ = "unknown option " + std::string(longForm ? "--" : "-") + std::string(name);
             return false;
         }
         const std::string shown = (longForm ? "--" : "-") + std::string(name);
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (inlineValue) {
                 error_ = shown + " takes no value";
                 return false;

@@ -24,15 +24,15 @@ inline constexpr std::string_view kVersion = "1.0.0.3";
 
 // One option a program takes: its name without dashes ("data-port"; a one-letter name is
 // written "-o"), and whether a value follows it. --help, -h and --version are always known.
-struct OptionSpec {
+struct OptionInfo {
     std::string_view name;
     bool takesValue = true;
 };
 
 class CommandLine {
   public:
-    explicit CommandLine(std::initializer_list<OptionSpec> options) : specs_(options) {}
-    explicit CommandLine(std::vector<OptionSpec> options) : specs_(std::move(options)) {}
+    explicit CommandLine(std::initializer_list<OptionInfo> options) : options_(options) {}
+    explicit CommandLine(std::vector<OptionInfo> options) : options_(std::move(options)) {}
 
     // Parses argv[first..argc). Options may stand before, between and after the other
     // arguments; after "--" every word is an argument; "-" alone is an argument. A later
@@ -60,9 +60,9 @@ class CommandLine {
     void SetError(std::string error) { error_ = std::move(error); }
 
   private:
-    const OptionSpec* Find(std::string_view name) const;
+    const OptionInfo* Find(std::string_view name) const;
 
-    std::vector<OptionSpec> specs_;
+    std::vector<OptionInfo> options_;
     std::vector<std::string> arguments_;
     std::map<std::string, std::string, std::less<>> values_;
     bool help_ = false;
