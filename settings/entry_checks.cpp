@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "net/xml_doc.h"
 #include "platform/codepage.h"
 
 namespace tarn::settings {
@@ -19,6 +20,36 @@ bool BreaksFile(std::u16string_view text) { return Has(text, u'<') || Has(text, 
 
 bool FitsCodePage(std::u16string_view text) {
     return platform::WidenAnsi(platform::NarrowAnsi(text)) == text;
+}
+
+// A tab or a line break would split the line of `tarnview-cli units list`, and the reader trims
+// them at the ends; none of them belongs in a name.
+bool HasControl(std::u16string_view text) {
+    for (char16_t c : text) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// The reader trims white space at both ends of a value: the text would come back changed, and
+// a unit would no longer be found by the name that was typed.
+bool SpaceAtEnds(std::u16string_view text) {
+    return !text.empty() && (net::IsXmlSpace(text.front()) || net::IsXmlSpace(text.back()));
+}
+
+// The refusals of a text field that must come back from the file as it was typed. `what` is
+// the field as a message names it ("unit name"), `article` its article ("A" or "An").
+std::u16string RoundTripProblem(std::u16string_view text, std::u16string_view article,
+                                std::u16string_view what) {
+    const std::u16string field = std::u16string(article) + u" " + std::u16string(what);
+    if (HasControl(text)) {
+        return field + u" cannot contain a tab, a line break or another control character";
+    }
+    if (SpaceAtEnds(text)) return field + u" cannot begin or end with a space";
+    if (!FitsCodePage(text)) {
+        return u"The " + std::u16string(what) + u" has characters that cannot be stored";
+    }
+    return {};
 }
 
 constexpr std::u16string_view kError = u"Error";
@@ -51,6 +82,12 @@ EntryCheck CheckUnitEntry(std::u16string_view name, std::u16string_view addr,
     if (BreaksFile(addr)) {
         return Refuse(EntryField::Address, u"An address cannot contain \"<\"", kError);
     }
+    if (auto problem = RoundTripProblem(name, u"A", u"unit name"); !problem.empty()) {
+        return Refuse(EntryField::Name, problem, kError);
+    }
+    if (auto problem = RoundTripProblem(addr, u"An", u"address"); !problem.empty()) {
+        return Refuse(EntryField::Address, problem, kError);
+    }
     return {};
 }
 
@@ -82,13 +119,11 @@ EntryCheck CheckSecurityEntry(int type, std::u16string_view user, std::u16string
             return Refuse(EntryField::Password, u"Passwords cannot contain a zero character",
                           kPasswordError);
         }
-        if (!FitsCodePage(user)) {
-            return Refuse(EntryField::User, u"The username has characters that cannot be stored",
-                          kPasswordError);
+        if (auto problem = RoundTripProblem(user, u"A", u"username"); !problem.empty()) {
+            return Refuse(EntryField::User, problem, kPasswordError);
         }
-        if (!FitsCodePage(domain)) {
-            return Refuse(EntryField::Domain, u"The domain has characters that cannot be stored",
-                          kPasswordError);
+        if (auto problem = RoundTripProblem(domain, u"A", u"domain"); !problem.empty()) {
+            return Refuse(EntryField::Domain, problem, kPasswordError);
         }
         if (!FitsCodePage(password)) {
             return Refuse(EntryField::Password,

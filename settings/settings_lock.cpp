@@ -15,7 +15,8 @@ SettingsLock::SettingsLock(const std::string& settingsPath) {
     const std::string lockPath = settingsPath + ".lock";
     std::error_code ignored;  // a folder that cannot be made shows when the file cannot
     const auto folder = std::filesystem::path(lockPath).parent_path();
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ignored);
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         error_ = "cannot lock the settings file with " + lockPath + ": " + std::strerror(errno);
@@ -34,7 +35,8 @@ SettingsLock::SettingsLock(const std::string& settingsPath) {
 }
 
 SettingsLock::~SettingsLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the file releases the lock
+    if (fd_ >= 0)
+        ::close(fd_);  // closing the file releases the lock
 }
 
 }  // namespace tarn::settings

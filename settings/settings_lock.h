@@ -9,7 +9,7 @@
 namespace tarn::settings {
 
 class SettingsLock {
-public:
+  public:
     // Waits until the lock of `settingsPath` is ours; makes the file's folder when missing.
     explicit SettingsLock(const std::string& settingsPath);
     ~SettingsLock();
@@ -20,7 +20,7 @@ public:
     // When not held: one line naming the lock file and the system's reason.
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     int fd_ = -1;
     std::string error_;
 };

@@ -78,6 +78,10 @@ int ChooseVersion(const uint8_t* h, size_t available, uint32_t versionWord) {
 
 }  // namespace
 
+int FrameHeaderVersion(const uint8_t* header, size_t available, uint32_t versionWord) {
+    return ChooseVersion(header, available, versionWord);
+}
+
 FrameHeader FrameHeader::Defaults() {
     FrameHeader h{};
     std::memcpy(h.bytes.data() + 5, kMagic, 4);

@@ -67,4 +67,8 @@ struct FrameHeader {
 bool NormalizeFrameHeader(const uint8_t* header, size_t available, FrameHeader& record,
                           uint32_t totalSize, uint32_t* headerLength, uint32_t versionWord);
 
+// The header version NormalizeFrameHeader reads the header as (any number for a magic with a
+// version byte outside 1 to 6).
+int FrameHeaderVersion(const uint8_t* header, size_t available, uint32_t versionWord);
+
 }  // namespace tarn::video

@@ -27,6 +27,23 @@ TEST(EntryChecks, UnitEntries) {
         {u"a<b", u"x", u"1", u"2", EntryField::Name, u"A unit name cannot contain \"<\""},
         {zero, u"x", u"1", u"2", EntryField::Name, u"A unit name cannot contain \"<\""},
         {u"L", u"<x", u"1", u"2", EntryField::Address, u"An address cannot contain \"<\""},
+        // What the file would give back changed: "?" for characters outside Windows-1252, a
+        // trimmed text, a line of the units list split by a tab.
+        {u"Caf\u00e9 \u20ac", u"x", u"1", u"2", EntryField::None, u""},
+        {u"Gate\tNorth", u"x", u"1", u"2", EntryField::Name,
+         u"A unit name cannot contain a tab, a line break or another control character"},
+        {u"L", u"10.0.0.7\r\n", u"1", u"2", EntryField::Address,
+         u"An address cannot contain a tab, a line break or another control character"},
+        {u" Lobby", u"x", u"1", u"2", EntryField::Name,
+         u"A unit name cannot begin or end with a space"},
+        {u"Lobby\u00a0", u"x", u"1", u"2", EntryField::Name,
+         u"A unit name cannot begin or end with a space"},
+        {u"L", u"host ", u"1", u"2", EntryField::Address,
+         u"An address cannot begin or end with a space"},
+        {u"\u0141\u00f3d\u017a", u"x", u"1", u"2", EntryField::Name,
+         u"The unit name has characters that cannot be stored"},
+        {u"L", u"\u4e2d.example", u"1", u"2", EntryField::Address,
+         u"The address has characters that cannot be stored"},
     };
     for (const auto& c : cases) {
         const EntryCheck check = CheckUnitEntry(c.name, c.addr, c.live, c.data);
@@ -58,6 +75,9 @@ TEST(EntryChecks, SecurityEntries) {
         {2, u"\u0141ukasz", u"home", u"p", EntryField::User},     // outside Windows-1252
         {2, u"ann", u"home", u"\u20ac\u00e9<>", EntryField::None},  // inside it; "<" is fine here
         {2, u"ann", u"home", u"\u4e2d", EntryField::Password},
+        {2, u"ann ", u"home", u"p", EntryField::User},       // read back trimmed
+        {2, u"ann", u"ho\tme", u"p", EntryField::Domain},
+        {2, u"ann", u"home", u" p\t", EntryField::None},      // the password is stored protected
     };
     for (const auto& c : cases) {
         const EntryCheck check = CheckSecurityEntry(c.type, c.user, c.domain, c.password);

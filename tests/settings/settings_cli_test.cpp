@@ -77,14 +77,39 @@ TEST_F(SettingsCliTest, UnitsAddListRemove) {
               "Lobby\t10.0.0.7\t5001\t5000\nGate 2\tgate.local\t7001\t7000\n"
               "Lobby\t10.0.0.8\t5001\t5000\n");
 
+    // Refused before the file is touched: what it cannot hold or would give back changed (a
+    // usage error, 2), and a unit that is not there (a failure, 1).
     const std::string before = FileBytes();
-    EXPECT_NE(Run("units add 'a<b' x").exitCode, 0);
-    EXPECT_NE(Run("units add x 'y<'").exitCode, 0);
-    EXPECT_NE(Run("units add '' x").exitCode, 0);
-    EXPECT_NE(Run("units add x y --live-port 65536").exitCode, 0);
-    EXPECT_NE(Run("units remove Nobody").exitCode, 0);
-    EXPECT_NE(Run("units add x").exitCode, 0);
+    struct Refusal {
+        const char* args;
+        int exitCode;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"units add 'a<b' x", 2, "A unit name cannot contain \"<\""},
+        {"units add x 'y<'", 2, "An address cannot contain \"<\""},
+        {"units add '' x", 2, "Enter a unit name"},
+        {"units add x y --live-port 65536", 2, "Invalid Live Port"},
+        {"units add \"$(printf 'Gate\\tNorth')\" x", 2, "cannot contain a tab, a line break"},
+        {"units add \"$(printf 'Gate\\nNorth')\" x", 2, "cannot contain a tab, a line break"},
+        {"units add 'Lobby ' x", 2, "A unit name cannot begin or end with a space"},
+        {"units add Lobby ' 10.0.0.7'", 2, "An address cannot begin or end with a space"},
+        {"units add '\xc5\x81\xc3\xb3" "d\xc5\xba' x", 2,
+         "The unit name has characters that cannot be stored"},
+        {"units remove Nobody", 1, "no unit named \"Nobody\""},
+        {"units add x", 2, "units add needs NAME and ADDR"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.args);
+        const Result result = Run(r.args);
+        EXPECT_EQ(result.exitCode, r.exitCode);
+        EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+    }
     EXPECT_EQ(FileBytes(), before);
+    // Characters Windows-1252 holds come back as typed.
+    EXPECT_EQ(Run("units add 'Caf\xc3\xa9 \xe2\x82\xac' 10.0.0.9").exitCode, 0);
+    EXPECT_NE(Run("units list").out.find("Caf\xc3\xa9 \xe2\x82\xac\t10.0.0.9"), std::string::npos);
+    EXPECT_EQ(Run("units remove 'Caf\xc3\xa9 \xe2\x82\xac'").exitCode, 0);
 
     EXPECT_EQ(Run("units remove Lobby").exitCode, 0);  // the first of that name
     EXPECT_EQ(Run("units list").out,
@@ -145,7 +170,8 @@ TEST_F(SettingsCliTest, FilesThatCannotBeReadAreNeverLost) {
         "<LivePort>5001</LivePort>\r\n<DataPort>5000</DataPort>\r\n</Unit>\r\n<Unit>\r\n<Na";
     // Run as root, the program can read any file; it then runs as "nobody" for that case.
     const bool root = ::geteuid() == 0;
-    const std::string asOtherUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string asOtherUser =
+        root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 
     enum class Kind { Folder, Unreadable, Damaged };
     struct Case {
@@ -218,7 +244,8 @@ TEST_F(SettingsCliTest, FilesThatCannotBeReadAreNeverLost) {
             const Result listed = Run("units list");
             EXPECT_EQ(listed.exitCode, 0) << listed.err;
             const bool added = std::string(command.args).find("add") != std::string::npos;
-            EXPECT_EQ(listed.out, c.keptUnit + std::string(added ? "Gate\t10.0.0.9\t5001\t5000\n" : ""));
+            const std::string gate = added ? "Gate\t10.0.0.9\t5001\t5000\n" : "";
+            EXPECT_EQ(listed.out, c.keptUnit + gate);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/loopback_peer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/unit_answer.h"
+#include "tools/cli/connect_messages.h"
 
 namespace tarn::cli {
 namespace {
@@ -48,9 +49,18 @@ TEST(CliInfo, FailuresSayWhatFailed) {
     const uint16_t port = closed.Port();
     closed.StopListening();
     test::CliResult r = RunCli("info 127.0.0.1 --data-port " + std::to_string(port));
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "tarnview-cli: cannot connect to 127.0.0.1:" + std::to_string(port) +
-                         ": error 10061: The attempt to connect was forcefully rejected.\n");
+                         ": error 10061: The attempt to connect was forcefully rejected. "
+                         "(connection refused)\n");
+
+    // A name no resolver knows, and an address with the port written into it.
+    r = RunCli("info nosuchhost.invalid --timeout 5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("(unknown host nosuchhost.invalid)"), std::string::npos) << r.out;
+    r = RunCli("info 127.0.0.1:5000 --timeout 5");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("give the port with --data-port"), std::string::npos) << r.out;
 
     LoopbackPeer silent;  // accepts, never answers: the caller's deadline ends the wait
     std::thread unit([&] {
@@ -59,14 +69,51 @@ TEST(CliInfo, FailuresSayWhatFailed) {
     });
     r = RunCli("--timeout 1 info 127.0.0.1 --data-port " + std::to_string(silent.Port()));
     unit.join();
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("no unit information"), std::string::npos) << r.out;
 
     r = RunCli("info");
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 2);
     r = RunCli("info 127.0.0.1 --data-port 70000");
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out,
-              "tarnview-cli: --data-port takes a whole number from 1 to 65535, not \"70000\"\n");
+              "tarnview-cli: --data-port takes a whole number from 1 to 65535, not \"70000\" "
+              "(see tarnview-cli info --help)\n");
+}
+
+// The socket error texts stay as the viewer shows them; the command line adds a plain reason.
+TEST(CliInfo, ConnectionFailuresAddAPlainReason) {
+    struct Case {
+        const char* host;
+        uint32_t code;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"10.0.0.9", 10061, "The attempt to connect was forcefully rejected.",
+         "cannot connect to 10.0.0.9:5000: error 10061: The attempt to connect was forcefully "
+         "rejected. (connection refused)"},
+        {"10.0.0.9", 10060, "Attempt to connect timed out without establishing a connection.",
+         "cannot connect to 10.0.0.9:5000: error 10060: Attempt to connect timed out without "
+         "establishing a connection. (timed out)"},
+        {"10.0.0.9", 10051, "Unknown error.",
+         "cannot connect to 10.0.0.9:5000: error 10051: Unknown error. (network unreachable)"},
+        {"10.0.0.9", 10065, "Unknown error.",
+         "cannot connect to 10.0.0.9:5000: error 10065: Unknown error. (host unreachable)"},
+        {"10.0.0.9", 10014, "The name or the namelen parameter is not valid.",
+         "cannot connect to 10.0.0.9:5000: error 10014: The name or the namelen parameter is not "
+         "valid."},
+        {"gate.lan", 0, "Error: Can't gethostbyname",
+         "cannot connect to gate.lan:5000: Error: Can't gethostbyname (unknown host gate.lan)"},
+        {"gate.lan:6000", 0, "Error: Can't gethostbyname",
+         "cannot connect to gate.lan:6000:5000: Error: Can't gethostbyname (unknown host "
+         "gate.lan:6000; give the port with --data-port, not as HOST:PORT)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConnectFailure("", c.host, 5000, c.code, c.text, "--data-port"), c.expected);
+    }
+    EXPECT_EQ(ConnectFailure("the live port", "10.0.0.9", 5001, 10061, "x", "--live-port"),
+              "cannot connect to the live port 10.0.0.9:5001: error 10061: x (connection refused)");
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST(UnitSim, InfoShowsTheConfiguredUnitAndStopsCleanlyOnSigterm) {
 
     const CliResult bad = RunProgram(TARN_UNITSIM, "--faults junk,bogus");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.out, "tarn-unitsim: unknown or malformed fault \"bogus\"\n");
+    EXPECT_EQ(bad.out,
+              "tarn-unitsim: unknown or malformed fault \"bogus\" (see tarn-unitsim --help)\n");
 }
 
 // Versions 3 to 6 stream video the viewer shows. Versions 1 and 2 reach the frame path only as
@@ -123,17 +124,20 @@ TEST_P(UnitSimHeaderVersion, SnapshotShowsThePictureOrSaysWhyNot) {
     ASSERT_TRUE(sim.Started());
     const std::string file = Output("version" + std::to_string(version) + ".ppm");
     std::remove(file.c_str());
+    const auto started = std::chrono::steady_clock::now();
     const CliResult r = Snapshot(sim, "--frames 3 --timeout 2", file);
     if (version >= 3) {
         EXPECT_EQ(r.status, 0) << r.out;
         ExpectQuadrants(file, 214, 160);
     } else {
-        EXPECT_NE(r.status, 0);
-        // The unit went on sending: each dropped frame was acknowledged.
-        int received = 0;
-        EXPECT_EQ(std::sscanf(r.out.c_str(), "tarnview-cli: no picture within 2 s: %d frames received, "
-                                             "none could be shown at 214x160", &received), 1) << r.out;
-        EXPECT_GE(received, 3) << r.out;
+        // The unit went on sending (each dropped frame was acknowledged), and the command says
+        // why nothing shows after a few frames instead of waiting for its whole time-out.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "tarnview-cli: the unit sends frames with header version " +
+                             std::to_string(version) +
+                             ", which never carry a picture the viewer can show (5 frames "
+                             "received; versions 3 to 6 can)\n");
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
     }
 }
 
@@ -333,6 +337,11 @@ TEST(UnitSim, CameraControlSessionHasOneHolderMovesTheViewAndEndsWhenIdle) {
     EXPECT_EQ(SessionIdOf(event), second);
 }
 
+// What snapshot says when the unit hangs up right after the live request.
+constexpr const char* kDroppedAfterRequest =
+    "right after the live request; a unit does this when the login does not match (see "
+    "tarnview-cli security show)";
+
 TEST(UnitSim, StreamNeedsTheConfiguredAuthentication) {
     const std::string config = Output("auth.xml");
     std::remove(config.c_str());
@@ -348,11 +357,11 @@ TEST(UnitSim, StreamNeedsTheConfiguredAuthentication) {
     EXPECT_EQ(r.status, 0) << r.out;
     r = Cli("snapshot 127.0.0.1 " + wrong.Ports() + " --config " + config + " -o " + file);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("the unit refused the stream"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kDroppedAfterRequest), std::string::npos) << r.out;
     // No settings: the viewer sends the text of an empty advanced setting, which does not match.
     r = Snapshot(good, "", file);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("the unit refused the stream"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(kDroppedAfterRequest), std::string::npos) << r.out;
 }
 
 // Each fault, with info and snapshot against it: the viewer's side recovers, or fails with a
@@ -362,6 +371,7 @@ struct FaultCase {
     const char* snapshotArguments;
     bool infoSucceeds;
     const char* snapshotError;  // nullptr: the snapshot succeeds
+    bool writesLast = false;    // a failed snapshot still writes the last picture it got
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.faults; }
@@ -390,6 +400,13 @@ TEST_P(UnitSimFault, ViewerRecoversOrSaysWhatFailed) {
         EXPECT_EQ(snap.out.rfind("tarnview-cli: ", 0), 0u) << snap.out;
         EXPECT_NE(snap.out.find(c.snapshotError), std::string::npos) << snap.out;
         EXPECT_EQ(std::count(snap.out.begin(), snap.out.end(), '\n'), 1) << snap.out;
+        if (c.writesLast) {
+            EXPECT_NE(snap.out.find("; the last is written to " + file), std::string::npos)
+                << snap.out;
+            ExpectQuadrants(file, 214, 160);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(file));
+        }
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(9));
     EXPECT_EQ(sim.Stop(), 0);  // still running, and ends cleanly
@@ -398,9 +415,11 @@ TEST_P(UnitSimFault, ViewerRecoversOrSaysWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, UnitSimFault,
     testing::Values(
-        FaultCase{"drop-after=2", "--frames 5 --timeout 3", true, "lost after 2 frames"},
+        FaultCase{"drop-after=2", "--frames 5 --timeout 3", true,
+                  "lost after 2 frames (2 pictures)", true},
         FaultCase{"silence=1", "--frames 3 --timeout 4", true, nullptr},
-        FaultCase{"silence=3", "--frames 2 --timeout 1", true, "only 1 of 2 pictures within 1 s"},
+        FaultCase{"silence=3", "--frames 2 --timeout 1", true, "only 1 of 2 pictures within 1 s",
+                  true},
         FaultCase{"junk", "--frames 5", true, nullptr},
         FaultCase{"pieces", "--frames 3", true, nullptr},
         FaultCase{"overlong", "--frames 2", true, nullptr},

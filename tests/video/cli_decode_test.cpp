@@ -33,9 +33,17 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 // Runs the command; returns its exit status (-1 when it did not exit normally, e.g. a crash).
-int RunDecode(const std::string& arguments) {
-    const std::string command = std::string(TARN_CLI) + " decode " + arguments + " >/dev/null 2>&1";
+// `messages`, when given, receives what it wrote to standard error.
+int RunDecode(const std::string& arguments, std::string* messages = nullptr) {
+    fs::create_directories(kDir);
+    const std::string errFile = (kDir / "stderr.txt").string();
+    const std::string command =
+        std::string(TARN_CLI) + " decode " + arguments + " >/dev/null 2>'" + errFile + "'";
     const int status = std::system(command.c_str());
+    if (messages != nullptr) {
+        std::ifstream in(errFile, std::ios::binary);
+        messages->assign(std::istreambuf_iterator<char>(in), {});
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -106,6 +114,42 @@ TEST(CliDecode, WritesTheLastPictureOfTheStream) {
     EXPECT_EQ(RunDecode(key + " " + partial + " -o " + (kDir / "stream.png").string()), 0);
     EXPECT_TRUE(fs::exists(kDir / "stream.png"));
 #endif
+}
+
+// The output is checked before any work, and a file that cannot be written says why, with the
+// system's reason: a wrong extension is a usage error (2), the rest failures (1).
+TEST(CliDecode, OutputFilesThatCannotBeWrittenSayWhy) {
+    const Stream stream;
+    const std::string key = WriteFile("key.bin", stream.payloads[0]);
+    const fs::path full = kDir / "full.ppm";
+    fs::remove(full);
+    fs::create_symlink("/dev/full", full);
+    struct Case {
+        std::string output;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {(kDir / "picture.xyz").string(), 2, "unknown picture format of "},
+        {(kDir / "no" / "such" / "folder.ppm").string(), 1, ": No such file or directory"},
+        {kDir.string() + "/", 2, "unknown picture format"},
+        {full.string(), 1, "cannot write " + full.string() + ": No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        std::string messages;
+        EXPECT_EQ(RunDecode(key + " -o '" + c.output + "'", &messages), c.status);
+        EXPECT_NE(messages.find(c.message), std::string::npos) << messages;
+        EXPECT_EQ(messages.rfind("tarnview-cli: ", 0), 0u) << messages;
+    }
+    std::string messages;
+    EXPECT_EQ(RunDecode((kDir / "missing.bin").string() + " -o " + (kDir / "m.ppm").string(),
+                        &messages),
+              1);
+    EXPECT_NE(messages.find("cannot read " + (kDir / "missing.bin").string() +
+                            ": No such file or directory"),
+              std::string::npos)
+        << messages;
 }
 
 TEST(CliDecode, DamagedPayloadsNeverCrash) {

@@ -1,10 +1,13 @@
 // tarnview-cli decode: runs saved <LiveVideo> payloads (the bytes after the tag: frame header and
 // picture), one per file, through the viewer's frame path in order, as one stream, and writes the
 // last picture decoded. The requested size defaults to the first key picture's header.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +19,7 @@ namespace tarn::cli {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "usage: tarnview-cli decode [--width W --height H] PAYLOAD... -o FILE\n"
     "Runs files that each hold one <LiveVideo> payload through the frame path in order and\n"
     "writes the final picture (.png, .ppm or .bmp). Frames of another width than W are dropped,\n"
@@ -46,25 +49,50 @@ private:
     int width_ = 0, height_ = 0;
 };
 
+// The whole file; false with errno set when it cannot be opened or read (a folder, say).
 bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    uint8_t chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            out.insert(out.end(), chunk, chunk + n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
 }
 
 }  // namespace
 
-int RunDecode(Args& args) {
-    if (args.Help()) return Usage(kUsage);
-    if (!args.OnlyOptions({"width", "height", "o"})) return Fail(args.Error());
-    if (args.Positional().empty()) return Fail("decode needs at least one payload file");
-    if (!args.Has("o")) return Fail("decode needs an output file (-o FILE)");
+int RunDecode(CommandLine& args) {
+    if (args.Help()) return cmdline::PrintHelp(kUsage);
+    if (args.Arguments().empty()) {
+        return UsageFail("decode", "decode needs at least one payload file");
+    }
+    if (!args.Has("o")) return UsageFail("decode", "decode needs an output file (-o FILE)");
+    const std::string output = args.Get("o");
+    std::string error;
+    switch (CheckPictureOutput(output, error)) {
+        case OutputCheck::UnknownFormat: return UsageFail("decode", error);
+        case OutputCheck::CannotWrite: return Fail(error);
+        case OutputCheck::Ok: break;
+    }
 
     std::vector<std::vector<uint8_t>> payloads;
-    for (const auto& name : args.Positional()) {
+    for (const auto& name : args.Arguments()) {
         payloads.emplace_back();
-        if (!ReadFile(name, payloads.back())) return Fail("cannot read " + name);
+        if (!ReadFile(name, payloads.back())) {
+            return Fail("cannot read " + name + ": " + std::strerror(errno));
+        }
     }
 
     // The size of the first key picture, unless given.
@@ -82,7 +110,7 @@ int RunDecode(Args& args) {
     }
     if (!args.GetInt("width", width, 1, 1023, width) ||
         !args.GetInt("height", height, 1, 1023, height)) {
-        return Fail(args.Error());
+        return UsageFail("decode", args.Error());
     }
     if (width <= 0 || height <= 0) {
         return Fail("no payload has a key picture header; give --width and --height");
@@ -95,12 +123,13 @@ int RunDecode(Args& args) {
     int decoded = 0;
     for (const auto& p : payloads) decoded += path.OnLiveVideo(p.data(), p.size());
     if (decoded == 0 || picture.Empty()) {
-        return Fail("no frame could be decoded (" + std::to_string(payloads.size()) +
-                    " payloads of the wrong size, width or header, or no key picture first)");
+        return Fail("no frame could be decoded (" +
+                    cmdline::Count(static_cast<int64_t>(payloads.size()), "payload") +
+                    " of the wrong size, width or header, or no key picture first)");
     }
-    std::string error;
-    if (!picture.Write(args.Get("o"), error)) return Fail(error);
-    std::printf("decoded %d of %zu frames, %lldx%lld\n", decoded, payloads.size(),
+    if (!picture.Write(output, error)) return Fail(error);
+    std::printf("decoded %d of %s, %lldx%lld\n", decoded,
+                cmdline::Count(static_cast<int64_t>(payloads.size()), "frame").c_str(),
                 static_cast<long long>(width), static_cast<long long>(height));
     return 0;
 }

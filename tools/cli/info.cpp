@@ -6,11 +6,12 @@
 #include "platform/codepage.h"
 #include "session/unit_session.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/connect_messages.h"
 
 namespace tarn::cli {
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "usage: tarnview-cli info HOST [--data-port N] [--timeout S]\n"
     "Connects to the unit's data port (default 5000), asks for its unit information and prints\n"
     "its system name, version and cameras. --timeout bounds the whole exchange (default 10 s;\n"
@@ -31,19 +32,16 @@ class DeadlinePump : public session::MessagePump {
 
 }  // namespace
 
-int RunInfo(Args& args) {
-    if (args.Help())
-        return Usage(kUsage);
+int RunInfo(CommandLine& args) {
+    if (args.Help()) return cmdline::PrintHelp(kUsage);
     int64_t port = 0;
     int64_t timeout = 0;
-    if (!args.OnlyOptions({"data-port", "timeout"}) ||
-        !args.GetInt("data-port", 5000, 1, 65535, port) ||
-        !args.GetInt("timeout", 10, 1, 3600, timeout)) {
-        return Fail(args.Error());
+    if (!args.GetInt("data-port", 5000, 1, 65535, port) ||
+        !args.GetInt("timeout", 10, 1, 3600, timeout) || !args.AtMostArguments(1)) {
+        return UsageFail("info", args.Error());
     }
-    if (args.Positional().size() != 1)
-        return Fail("info takes one HOST (try --help)");
-    const std::string& host = args.Positional()[0];
+    if (args.Arguments().empty()) return UsageFail("info", "info needs the unit's HOST");
+    const std::string& host = args.Arguments()[0];
     const std::string where = host + ":" + std::to_string(port);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout);
@@ -52,18 +50,13 @@ int RunInfo(Args& args) {
     session::UnitSession unit(options);
     DeadlinePump pump(deadline);
     if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(port), pump)) {
-        if (unit.ConnectErrorCode() != 0) {
-            return Fail("cannot connect to " + where + ": error " +
-                        std::to_string(unit.ConnectErrorCode()) + ": " +
-                        platform::ToUtf8(unit.ConnectError()));
-        }
-        if (!unit.ConnectError().empty()) {
-            return Fail("cannot connect to " + where + ": " +
-                        platform::ToUtf8(unit.ConnectError()));
+        if (unit.ConnectErrorCode() != 0 || !unit.ConnectError().empty()) {
+            return Fail(ConnectFailure("", host, static_cast<uint32_t>(port),
+                                       unit.ConnectErrorCode(),
+                                       platform::ToUtf8(unit.ConnectError()), "--data-port"));
         }
         return Fail("no unit information from " + where +
-                    " within the wait (the unit did not "
-                    "answer, or answered something else)");
+                    " within the wait (the unit did not answer, or answered something else)");
     }
 
     std::printf("System: %s\n", platform::ToUtf8(unit.SystemName()).c_str());

@@ -1,15 +1,23 @@
-// Picture files of tarnview-cli.
+// Picture files of tarnview-cli. The picture is encoded in memory and written with plain system
+// calls, so that a failure carries the system's reason.
 #include "tools/cli/picture_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <vector>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
 
 #ifdef TARN_HAVE_QT_GUI
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 #endif
 
 namespace tarn::cli {
@@ -19,54 +27,19 @@ namespace {
 std::string Extension(const std::string& path) {
     const auto dot = path.find_last_of('.');
     const auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
     std::string ext = path.substr(dot + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
-bool WritePpm(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
-              std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-    if (!file) {
-        error = "cannot write " + path;
-        return false;
-    }
-    std::fprintf(file.get(), "P6\n%d %d\n255\n", width, height);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* in = bgr + static_cast<ptrdiff_t>(y) * stride;
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = in[3 * x + 2];
-            row[3 * x + 1] = in[3 * x + 1];
-            row[3 * x + 2] = in[3 * x];
-        }
-        if (std::fwrite(row.data(), 1, row.size(), file.get()) != row.size()) {
-            error = "cannot write " + path;
-            return false;
-        }
-    }
-    if (std::fflush(file.get()) != 0) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
-                  std::string& error) {
-    const std::string ext = Extension(path);
-    if (ext == "ppm") return WritePpm(path, bgr, width, height, stride, error);
+bool KnownFormat(const std::string& ext, std::string& error, const std::string& path) {
+    if (ext == "ppm")
+        return true;
     if (ext == "png" || ext == "bmp") {
 #ifdef TARN_HAVE_QT_GUI
-        const QImage image(bgr, width, height, stride, QImage::Format_BGR888);
-        if (!image.save(QString::fromStdString(path), ext == "png" ? "PNG" : "BMP")) {
-            error = "cannot write " + path;
-            return false;
-        }
         return true;
 #else
         error = "." + ext + " files need the Qt build; use .ppm";
@@ -75,6 +48,100 @@ bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int he
     }
     error = "unknown picture format of " + path + " (use .png, .ppm or .bmp)";
     return false;
+}
+
+std::string CannotWrite(const std::string& path, int err) {
+    return "cannot write " + path + ": " + std::strerror(err);
+}
+
+std::string EncodePpm(const uint8_t* bgr, int width, int height, int stride) {
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    bytes.reserve(bytes.size() + static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = bgr + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            bytes += static_cast<char>(in[3 * x + 2]);
+            bytes += static_cast<char>(in[3 * x + 1]);
+            bytes += static_cast<char>(in[3 * x]);
+        }
+    }
+    return bytes;
+}
+
+bool WriteBytes(const std::string& path, std::string_view bytes, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = CannotWrite(path, errno);
+        return false;
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = CannotWrite(path, n < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    if (::close(fd) != 0) {
+        error = CannotWrite(path, errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OutputCheck CheckPictureOutput(const std::string& path, std::string& error) {
+    if (!KnownFormat(Extension(path), error, path))
+        return OutputCheck::UnknownFormat;
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = CannotWrite(path, EISDIR);
+        return OutputCheck::CannotWrite;
+    }
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        error = CannotWrite(path, errno);
+        return OutputCheck::CannotWrite;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        error = CannotWrite(path, ENOTDIR);
+        return OutputCheck::CannotWrite;
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        error = CannotWrite(path, errno);
+        return OutputCheck::CannotWrite;
+    }
+    return OutputCheck::Ok;
+}
+
+bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
+                  std::string& error) {
+    const std::string ext = Extension(path);
+    if (!KnownFormat(ext, error, path))
+        return false;
+    if (ext == "ppm")
+        return WriteBytes(path, EncodePpm(bgr, width, height, stride), error);
+#ifdef TARN_HAVE_QT_GUI
+    const QImage image(bgr, width, height, stride, QImage::Format_BGR888);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, ext == "png" ? "PNG" : "BMP")) {
+        error = "cannot encode the picture for " + path;
+        return false;
+    }
+    return WriteBytes(
+        path, std::string_view(encoded.constData(), static_cast<size_t>(encoded.size())), error);
+#else
+    return false;
+#endif
 }
 
 }  // namespace tarn::cli

@@ -44,7 +44,7 @@ constexpr std::string_view kSecurityUsage =
     "The PIN (at most 9 digits) or password is one line of standard input; its line end is not\n"
     "part of it. show never prints it. Setting the security clears the remembered login.\n";
 
-std::string SettingsPath(const Args& args) {
+std::string SettingsPath(const CommandLine& args) {
     return args.Has("config") ? args.Get("config")
                               : platform::ResolvePath(settings::SettingsFilePath);
 }
@@ -57,7 +57,7 @@ struct OpenSettings {
     std::unique_ptr<SettingsStore> store;
 };
 
-OpenSettings Open(const Args& args, bool forChange) {
+OpenSettings Open(const CommandLine& args, bool forChange) {
     const std::string path = SettingsPath(args);
     OpenSettings open;
     if (forChange) {
@@ -72,7 +72,7 @@ OpenSettings Open(const Args& args, bool forChange) {
 // Runs `change` on the settings file when it can be changed. A file that was not read
 // completely is named on standard error (it is kept as NAME.bak by the save).
 template <class Change>
-int WithSettings(const Args& args, bool forChange, Change change) {
+int WithSettings(const CommandLine& args, bool forChange, Change change) {
     OpenSettings open = Open(args, forChange);
     if (!open.store) return Fail(open.lock->Error());
     SettingsStore& store = *open.store;
@@ -92,8 +92,8 @@ int Saved(const SettingsStore& store) {
     return Fail(ToUtf8(store.SaveMessage()));
 }
 
-int FailCheck(std::string_view what, const settings::EntryCheck& check) {
-    return Fail(std::string(what) + ": " + ToUtf8(check.message));
+int RefuseEntry(std::string_view what, const settings::EntryCheck& check) {
+    return Refuse(std::string(what) + ": " + ToUtf8(check.message));
 }
 
 // Turns off the terminal's echo while a secret is typed, when standard input is a terminal.
@@ -154,14 +154,19 @@ int ListUnits(const SettingsStore& store) {
     return 0;
 }
 
-int AddUnit(SettingsStore& store, const Args& args) {
-    const std::u16string name = FromUtf8(args.Positional()[1]);
-    const std::u16string addr = FromUtf8(args.Positional()[2]);
-    const std::u16string livePort = FromUtf8(args.Get("live-port", "5001"));
-    const std::u16string dataPort = FromUtf8(args.Get("data-port", "5000"));
-    const auto check = settings::CheckUnitEntry(name, addr, livePort, dataPort);
-    if (!check.Ok()) return FailCheck("cannot add the unit", check);
-    store.AddUnit(name, addr, livePort, dataPort);
+std::u16string Port(const CommandLine& args, std::string_view name, std::string_view fallback) {
+    return FromUtf8(args.Get(name, fallback));
+}
+
+settings::EntryCheck CheckNewUnit(const CommandLine& args) {
+    return settings::CheckUnitEntry(FromUtf8(args.Arguments()[1]), FromUtf8(args.Arguments()[2]),
+                                    Port(args, "live-port", "5001"),
+                                    Port(args, "data-port", "5000"));
+}
+
+int AddUnit(SettingsStore& store, const CommandLine& args) {
+    store.AddUnit(FromUtf8(args.Arguments()[1]), FromUtf8(args.Arguments()[2]),
+                  Port(args, "live-port", "5001"), Port(args, "data-port", "5000"));
     return Saved(store);
 }
 
@@ -199,11 +204,10 @@ int ShowSecurity(const SettingsStore& store) {
     return 0;
 }
 
-// Stores a fresh record as the security dialog does: the remembered login is cleared.
+// Stores a fresh record (checked already) as the security dialog does: the remembered login
+// is cleared.
 int StoreSecurity(SettingsStore& store, int32_t type, std::u16string user, std::u16string domain,
                   std::u16string password) {
-    const auto check = settings::CheckSecurityEntry(type, user, domain, password);
-    if (!check.Ok()) return FailCheck("cannot set the security", check);
     SecurityInfo info;
     info.Type = type;
     info.User = std::move(user);
@@ -215,56 +219,75 @@ int StoreSecurity(SettingsStore& store, int32_t type, std::u16string user, std::
 
 }  // namespace
 
-int RunUnits(Args& args) {
-    if (args.Help()) return Usage(kUnitsUsage);
-    if (!args.OnlyOptions({"live-port", "data-port"})) return Fail(args.Error());
-    const auto& words = args.Positional();
+int RunUnits(CommandLine& args) {
+    if (args.Help()) return cmdline::PrintHelp(kUnitsUsage);
+    const auto& words = args.Arguments();
     const std::string action = words.empty() ? "" : words[0];
     const bool portsGiven = args.Has("live-port") || args.Has("data-port");
-    if (action == "list" && words.size() == 1 && !portsGiven) {
+    const size_t wanted = action == "list" ? 1 : action == "add" ? 3 : action == "remove" ? 2 : 0;
+    if (wanted == 0) {
+        return UsageFail("units", action.empty() ? "units needs list, add or remove"
+                                                 : "unknown units action " + action);
+    }
+    if (!args.AtMostArguments(wanted)) return UsageFail("units", args.Error());
+    if (words.size() < wanted) {
+        return UsageFail("units", action == "add" ? "units add needs NAME and ADDR"
+                                                  : "units remove needs the unit's NAME");
+    }
+    if (portsGiven && action != "add") {
+        return UsageFail("units", "--live-port and --data-port go with units add only");
+    }
+    if (action == "list") {
         return WithSettings(args, false, [](SettingsStore& store) { return ListUnits(store); });
     }
-    if (action == "add" && words.size() == 3) {
+    if (action == "add") {
+        // The entry is checked before the settings file is touched.
+        const auto check = CheckNewUnit(args);
+        if (!check.Ok()) return RefuseEntry("cannot add the unit", check);
         return WithSettings(args, true, [&](SettingsStore& store) { return AddUnit(store, args); });
     }
-    if (action == "remove" && words.size() == 2 && !portsGiven) {
-        return WithSettings(args, true,
-                            [&](SettingsStore& store) { return RemoveUnit(store, words[1]); });
-    }
-    return Fail("usage: units list | add NAME ADDR [--live-port N] [--data-port N] | remove NAME"
-                " (see units --help)");
+    return WithSettings(args, true,
+                        [&](SettingsStore& store) { return RemoveUnit(store, words[1]); });
 }
 
-int RunSecurity(Args& args) {
-    if (args.Help()) return Usage(kSecurityUsage);
-    if (!args.OnlyOptions({})) return Fail(args.Error());
-    const auto& words = args.Positional();
+int RunSecurity(CommandLine& args) {
+    if (args.Help()) return cmdline::PrintHelp(kSecurityUsage);
+    const auto& words = args.Arguments();
     const std::string action = words.empty() ? "" : words[0];
-    if (action == "show" && words.size() == 1) {
+    const size_t wanted = action == "show" || action == "set-none" || action == "set-pin" ? 1
+                          : action == "set-advanced"                                    ? 3
+                                                                                        : 0;
+    if (wanted == 0) {
+        return UsageFail("security", action.empty()
+                                         ? "security needs show, set-none, set-pin or set-advanced"
+                                         : "unknown security action " + action);
+    }
+    if (!args.AtMostArguments(wanted)) return UsageFail("security", args.Error());
+    if (words.size() < wanted) {
+        return UsageFail("security", "security set-advanced needs USER and DOMAIN");
+    }
+    if (action == "show") {
         return WithSettings(args, false, [](SettingsStore& store) { return ShowSecurity(store); });
     }
-    if (action == "set-none" && words.size() == 1) {
+    if (action == "set-none") {
         return WithSettings(args, true, [](SettingsStore& store) {
             return StoreSecurity(store, settings::NoPassword, u"", u"", u"");
         });
     }
     std::u16string secret;
     std::string error;
-    if (action == "set-pin" && words.size() == 1) {
-        if (!ReadSecretLine("PIN: ", secret, error)) return Fail(error);
-        return WithSettings(args, true, [&](SettingsStore& store) {
-            return StoreSecurity(store, settings::SimplePassword, u"", u"", std::move(secret));
-        });
+    if (!ReadSecretLine(action == "set-pin" ? "PIN: " : "Password: ", secret, error)) {
+        return Refuse(error);
     }
-    if (action == "set-advanced" && words.size() == 3) {
-        if (!ReadSecretLine("Password: ", secret, error)) return Fail(error);
-        return WithSettings(args, true, [&](SettingsStore& store) {
-            return StoreSecurity(store, settings::AdvancedPassword, FromUtf8(words[1]),
-                                 FromUtf8(words[2]), std::move(secret));
-        });
-    }
-    return Fail("usage: security show | set-none | set-pin | set-advanced USER DOMAIN"
-                " (see security --help)");
+    const int32_t type =
+        action == "set-pin" ? settings::SimplePassword : settings::AdvancedPassword;
+    const std::u16string user = type == settings::AdvancedPassword ? FromUtf8(words[1]) : u"";
+    const std::u16string domain = type == settings::AdvancedPassword ? FromUtf8(words[2]) : u"";
+    const auto check = settings::CheckSecurityEntry(type, user, domain, secret);
+    if (!check.Ok()) return RefuseEntry("cannot set the security", check);
+    return WithSettings(args, true, [&](SettingsStore& store) {
+        return StoreSecurity(store, type, user, domain, std::move(secret));
+    });
 }
 
 }  // namespace tarn::cli

@@ -21,7 +21,9 @@
 #include "session/unit_session.h"
 #include "settings/settings_store.h"
 #include "tools/cli/commands.h"
+#include "tools/cli/connect_messages.h"
 #include "tools/cli/picture_file.h"
+#include "video/frame_header.h"
 #include "video/frame_path.h"
 
 namespace tarn::cli {
@@ -29,14 +31,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kUsage =
+constexpr std::string_view kUsage =
     "usage: tarnview-cli snapshot HOST [--data-port N] [--live-port N] [--camera N]\n"
     "                    [--size 214x160|320x240] [--frames N] [--timeout S] -o FILE\n"
     "Fetches the unit's information (data port, default 5000), connects to its live port\n"
     "(default 5001), asks for live video of the camera (default 0) at the size of the main window\n"
     "(214x160) or of the full view (320x240) with quality 70 and the authentication of the\n"
     "configured settings, takes N pictures (default 1), stops the video and writes the last\n"
-    "picture (.png, .ppm or .bmp). --timeout bounds the whole command (default 10 s).\n";
+    "picture (.png, .ppm or .bmp). --timeout bounds the whole command (default 10 s).\n"
+    "When fewer pictures arrive, the last one is still written and the command fails (exit 1).\n"
+    "Frames with header versions 1 and 2 never carry a picture the viewer can show; the command\n"
+    "says so after a few of them.\n";
+
+// Frames that can never be shown, after which the command stops waiting.
+constexpr int kUnshowableLimit = 5;
 
 // The viewer's live request: quality, luma and chroma.
 constexpr int kQuality = 70;
@@ -71,9 +79,17 @@ public:
 
     // --- receive thread ---
     void OnLiveVideo(const uint8_t* data, int32_t length) override {
-        path_.OnLiveVideo(data, static_cast<size_t>(length < 0 ? 0 : length));
+        const size_t size = static_cast<size_t>(length < 0 ? 0 : length);
+        // Versions 1 and 2 reach the frame path only marked with the magic: version 1 always
+        // describes 640 x 496, version 2 is never a key picture. Neither can be shown.
+        const int version = video::FrameHeaderVersion(data, size, video::kLiveVersionWord);
+        path_.OnLiveVideo(data, size);
         std::lock_guard lock(mutex_);
         ++framesReceived_;
+        if (version == 1 || version == 2) {
+            ++unshowable_;
+            unshowableVersion_ = version;
+        }
         anyMessage_ = true;
         changed_.notify_all();
     }
@@ -109,13 +125,20 @@ public:
     }
 
     // --- main thread ---
-    enum class Outcome { Done, Lost, TimedOut };
+    enum class Outcome { Done, Lost, TimedOut, Unshowable };
     Outcome Wait(int pictures, Clock::time_point deadline) {
         std::unique_lock lock(mutex_);
-        if (!changed_.wait_until(lock, deadline, [&] { return pictures_ >= pictures || lost_; })) {
+        const auto unshowable = [&] { return pictures_ == 0 && unshowable_ >= kUnshowableLimit; };
+        if (!changed_.wait_until(lock, deadline,
+                                 [&] { return pictures_ >= pictures || lost_ || unshowable(); })) {
             return Outcome::TimedOut;
         }
-        return pictures_ >= pictures ? Outcome::Done : Outcome::Lost;
+        if (pictures_ >= pictures) return Outcome::Done;
+        return lost_ ? Outcome::Lost : Outcome::Unshowable;
+    }
+    int UnshowableVersion() {
+        std::lock_guard lock(mutex_);
+        return unshowableVersion_;
     }
     int Pictures() {
         std::lock_guard lock(mutex_);
@@ -155,6 +178,8 @@ private:
     std::condition_variable changed_;
     int pictures_ = 0;
     int framesReceived_ = 0;
+    int unshowable_ = 0;  // frames of header versions 1 and 2
+    int unshowableVersion_ = 0;
     bool anyMessage_ = false;
     bool lost_ = false;
     uint32_t lostCode_ = 0;
@@ -165,16 +190,15 @@ std::string Seconds(int64_t s) { return std::to_string(s) + " s"; }
 
 }  // namespace
 
-int RunSnapshot(Args& args) {
-    if (args.Help()) return Usage(kUsage);
+int RunSnapshot(CommandLine& args) {
+    if (args.Help()) return cmdline::PrintHelp(kUsage);
     int64_t dataPort = 0, livePort = 0, camera = 0, frames = 0, timeout = 0;
-    if (!args.OnlyOptions({"data-port", "live-port", "camera", "size", "frames", "timeout", "o"}) ||
-        !args.GetInt("data-port", 5000, 1, 65535, dataPort) ||
+    if (!args.GetInt("data-port", 5000, 1, 65535, dataPort) ||
         !args.GetInt("live-port", 5001, 1, 65535, livePort) ||
         !args.GetInt("camera", 0, 0, session::kMaxCameras - 1, camera) ||
         !args.GetInt("frames", 1, 1, 100000, frames) ||
-        !args.GetInt("timeout", 10, 1, 3600, timeout)) {
-        return Fail(args.Error());
+        !args.GetInt("timeout", 10, 1, 3600, timeout) || !args.AtMostArguments(1)) {
+        return UsageFail("snapshot", args.Error());
     }
     const std::string size = args.Get("size", "214x160");
     int width = 0, height = 0;
@@ -185,13 +209,22 @@ int RunSnapshot(Args& args) {
         width = 320;
         height = 240;
     } else {
-        return Fail("--size takes 214x160 (the main window) or 320x240 (the full view), not \"" +
-                    size + "\"");
+        return UsageFail("snapshot", "--size takes 214x160 (the main window) or 320x240 (the full "
+                                     "view), not \"" + size + "\"");
     }
-    if (args.Positional().size() != 1) return Fail("snapshot takes one HOST (try --help)");
-    if (!args.Has("o")) return Fail("snapshot needs an output file (-o FILE)");
-    const std::string& host = args.Positional()[0];
+    if (args.Arguments().empty()) return UsageFail("snapshot", "snapshot needs the unit's HOST");
+    if (!args.Has("o")) return UsageFail("snapshot", "snapshot needs an output file (-o FILE)");
+    const std::string& host = args.Arguments()[0];
     const std::string output = args.Get("o");
+    {
+        // Before connecting: a picture that could not be written is not worth fetching.
+        std::string error;
+        switch (CheckPictureOutput(output, error)) {
+            case OutputCheck::UnknownFormat: return UsageFail("snapshot", error);
+            case OutputCheck::CannotWrite: return Fail(error);
+            case OutputCheck::Ok: break;
+        }
+    }
     // --timeout bounds the whole command: the wait for pictures ends early enough that stopping
     // the video (a send that may wait behind a unit that stopped reading) and closing still end
     // in time.
@@ -223,18 +256,16 @@ int RunSnapshot(Args& args) {
     session::UnitSession unit(dataOptions);
     DeadlinePump pump(deadline);
     if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(dataPort), pump)) {
-        if (unit.ConnectErrorCode() != 0) {
-            return Fail("cannot connect to " + dataWhere + ": error " +
-                        std::to_string(unit.ConnectErrorCode()) + ": " + platform::ToUtf8(unit.ConnectError()));
-        }
-        if (!unit.ConnectError().empty()) {
-            return Fail("cannot connect to " + dataWhere + ": " + platform::ToUtf8(unit.ConnectError()));
+        if (unit.ConnectErrorCode() != 0 || !unit.ConnectError().empty()) {
+            return Fail(ConnectFailure("", host, static_cast<uint32_t>(dataPort),
+                                       unit.ConnectErrorCode(),
+                                       platform::ToUtf8(unit.ConnectError()), "--data-port"));
         }
         return Fail("handshake with " + dataWhere + " failed: no unit information within the wait");
     }
     if (camera >= unit.CameraCount()) {
-        return Fail("the unit has " + std::to_string(unit.CameraCount()) + " cameras; there is no camera " +
-                    std::to_string(camera));
+        return Fail("the unit has " + cmdline::Count(unit.CameraCount(), "camera") +
+                    "; there is no camera " + std::to_string(camera) + " (cameras count from 0)");
     }
 
     // The live connection, as the window makes it: receiver, transport, request sender.
@@ -250,8 +281,9 @@ int RunSnapshot(Args& args) {
     sender.SetAuthenticationText(authentication);
     if (!live.Connect(platform::FromUtf8(host), static_cast<uint32_t>(livePort))) {
         live.Close();
-        return Fail("cannot connect to the live port " + liveWhere + ": error " +
-                    std::to_string(live.LastErrorCode()) + ": " + platform::ToUtf8(live.LastError));
+        return Fail(ConnectFailure("the live port", host, static_cast<uint32_t>(livePort),
+                                   live.LastErrorCode(), platform::ToUtf8(live.LastError),
+                                   "--live-port"));
     }
 
     const auto cam = static_cast<int16_t>(camera);
@@ -266,31 +298,47 @@ int RunSnapshot(Args& args) {
 
     const int pictures = viewer.Pictures();
     const int received = viewer.FramesReceived();
-    if (outcome == SnapshotViewer::Outcome::Lost) {
-        if (!viewer.AnyMessage()) {
-            return Fail("the unit refused the stream: it closed the live connection " + liveWhere +
-                        " before sending anything (" + viewer.LostReason(live.SendStalled()) + ")");
-        }
-        return Fail("live connection " + liveWhere + " lost after " + std::to_string(received) +
-                    " frames (" + std::to_string(pictures) + " pictures): " + viewer.LostReason(live.SendStalled()));
+    const std::string camText = "camera " + std::to_string(camera) + " (" +
+                                platform::ToUtf8(unit.CameraName(static_cast<int>(camera))) + ")";
+    // Whatever was shown is written, also when fewer pictures came than asked.
+    std::string written;
+    if (pictures > 0) {
+        std::string error;
+        if (!viewer.Write(output, error)) return Fail(error);
+        written = "; the last is written to " + output;
     }
-    if (outcome == SnapshotViewer::Outcome::TimedOut) {
-        if (received == 0) return Fail("no frame from " + liveWhere + " within " + Seconds(timeout));
-        if (pictures == 0) {
-            return Fail("no picture within " + Seconds(timeout) + ": " + std::to_string(received) +
-                        " frames received, none could be shown at " + size);
-        }
-        return Fail("only " + std::to_string(pictures) + " of " + std::to_string(frames) +
-                    " pictures within " + Seconds(timeout));
+    const std::string got = cmdline::Count(pictures, "picture");
+    switch (outcome) {
+        case SnapshotViewer::Outcome::Done:
+            std::printf("%s, %s: %s at %s written to %s\n",
+                        platform::ToUtf8(unit.SystemName()).c_str(), camText.c_str(), got.c_str(),
+                        size.c_str(), output.c_str());
+            return 0;
+        case SnapshotViewer::Outcome::Lost:
+            if (!viewer.AnyMessage()) {
+                return Fail("the unit closed the live connection " + liveWhere +
+                            " right after the live request; a unit does this when the login does "
+                            "not match (see tarnview-cli security show)");
+            }
+            return Fail("live connection " + liveWhere + " lost after " +
+                        cmdline::Count(received, "frame") + " (" + got +
+                        "): " + viewer.LostReason(live.SendStalled()) + written);
+        case SnapshotViewer::Outcome::Unshowable:
+            return Fail("the unit sends frames with header version " +
+                        std::to_string(viewer.UnshowableVersion()) +
+                        ", which never carry a picture the viewer can show (" +
+                        cmdline::Count(received, "frame") + " received; versions 3 to 6 can)");
+        case SnapshotViewer::Outcome::TimedOut:
+            break;
     }
-
-    std::string error;
-    if (!viewer.Write(output, error)) return Fail(error);
-    std::printf("%s, camera %lld (%s): %d picture%s at %s written to %s\n",
-                platform::ToUtf8(unit.SystemName()).c_str(), static_cast<long long>(camera),
-                platform::ToUtf8(unit.CameraName(static_cast<int>(camera))).c_str(), pictures,
-                pictures == 1 ? "" : "s", size.c_str(), output.c_str());
-    return 0;
+    if (received == 0) return Fail("no frame from " + liveWhere + " within " + Seconds(timeout));
+    if (pictures == 0) {
+        return Fail("no picture within " + Seconds(timeout) + ": " +
+                    cmdline::Count(received, "frame") + " received, none could be shown at " +
+                    size);
+    }
+    return Fail("only " + std::to_string(pictures) + " of " + cmdline::Count(frames, "picture") +
+                " within " + Seconds(timeout) + written);
 }
 
 }  // namespace tarn::cli

@@ -237,7 +237,10 @@ bool LiveConnection::HandleCameraControl(const std::u16string& name, const std::
 
 void LiveConnection::BuildPicture(bool& key) {
     const double now = server_.Now();
-    server_.TheScene().Render(camera_, server_.CameraName(camera_), now, server_.CurrentView(camera_),
+    // Captioned as tarnview-cli info lists the camera: its number from 0 and its name.
+    const std::string caption =
+        "Camera " + std::to_string(camera_) + ": " + server_.CameraName(camera_);
+    server_.TheScene().Render(camera_, caption, now, server_.CurrentView(camera_),
                               width_, height_, rgb_);
     YCbCrPicture current = FromRgb(rgb_.rgb.data(), width_, height_, width_ * 3);
     const int gop = server_.Options().gop;

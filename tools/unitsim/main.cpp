@@ -4,22 +4,22 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/command_line.h"
 #include "tools/unitsim/sim_options.h"
 #include "tools/unitsim/unit_server.h"
 
 int main(int argc, char** argv) {
     using namespace tarn::unitsim;
+    namespace cmdline = tarn::cmdline;
+    constexpr std::string_view kProgram = "tarn-unitsim";
     SimOptions options;
-    bool help = false;
+    SimCommand command = SimCommand::Serve;
     std::string error;
-    if (!ParseSimOptions(argc, argv, options, help, error)) {
-        std::fprintf(stderr, "tarn-unitsim: %s\n", error.c_str());
-        return 2;
+    if (!ParseSimOptions(argc, argv, options, command, error)) {
+        return cmdline::UsageError(kProgram, error, kProgram);
     }
-    if (help) {
-        std::fputs(kSimUsage, stdout);
-        return 0;
-    }
+    if (command == SimCommand::Help) return cmdline::PrintHelp(kSimUsage);
+    if (command == SimCommand::Version) return cmdline::PrintVersion(kProgram);
     // The signals are taken by sigwait below: blocked here, before any thread starts, so that
     // every thread inherits the mask and none of them is interrupted by them.
     sigset_t stopSignals;
@@ -29,17 +29,15 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     UnitServer server(options);
-    if (!server.Start(error)) {
-        std::fprintf(stderr, "tarn-unitsim: %s\n", error.c_str());
-        return 1;
-    }
+    if (!server.Start(error)) return cmdline::Failure(kProgram, error);
     std::printf("listening data=%u live=%u\n", server.DataPort(), server.LivePort());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.Stop();
-    std::fprintf(stderr, "tarn-unitsim: stopped (%llu frames sent)\n",
-                 static_cast<unsigned long long>(server.FramesSent()));
+    cmdline::Note(kProgram, "stopped (" +
+                                cmdline::Count(static_cast<int64_t>(server.FramesSent()), "frame") +
+                                " sent)");
     return 0;
 }

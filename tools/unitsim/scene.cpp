@@ -115,8 +115,9 @@ std::unique_ptr<RgbPicture> MakeWorld(int camera) {
             }
         }
     }
-    // The camera's number, large, on the yard: pan and zoom move it like anything else.
-    const std::string label = "CAM " + std::to_string(camera + 1);
+    // The camera's number as the viewer and tarnview-cli count cameras (from 0), large, on the
+    // yard: pan and zoom move it like anything else.
+    const std::string label = "CAM " + std::to_string(camera);
     const uint8_t fg[3] = {250, 250, 250};
     const uint8_t bg[3] = {30, 40, 90};
     DrawText(w->rgb.data(), w->width, w->height, w->width * 3, 330, horizon + 90, 12, label, fg, bg);

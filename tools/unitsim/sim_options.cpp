@@ -1,7 +1,10 @@
 // The simulator's command line.
 #include "tools/unitsim/sim_options.h"
 
+#include "tools/common/command_line.h"
+
 #include <charconv>
+#include <string>
 #include <string_view>
 
 namespace tarn::unitsim {
@@ -11,9 +14,14 @@ const char* const kSimUsage =
     "                    [--cameras N] [--ptz LIST] [--header-version 1..6] [--fps N]\n"
     "                    [--quality Q] [--gop N] [--source PATH] [--auth USER:DOMAIN:PASSWORD]\n"
     "                    [--session-idle S] [--faults LIST]\n"
+    "       tarn-unitsim --help | --version\n"
     "Plays a unit on two TCP ports (defaults 5000 data, 5001 live; 0 picks a free port) and\n"
     "prints \"listening data=N live=N\" once it listens. --bind defaults to 127.0.0.1.\n"
-    "--ptz: camera numbers from 0, comma-separated. --fps 0: as fast as frames are acknowledged.\n"
+    "--cameras: 1 to 16 (default 4). --ptz: camera numbers from 0, comma-separated, each below\n"
+    "--cameras. --fps 0: as fast as frames are acknowledged.\n"
+    "--header-version: 1 to 6 (default 6). Only versions 3 to 6 carry pictures a viewer can\n"
+    "show: a version 1 header always describes 640 x 496 and a version 2 frame is never a key\n"
+    "picture; they exist to test how a viewer handles such frames.\n"
     "--quality: 1..100 overrides the requested quality. --source: a PPM file or a folder of them.\n"
     "--faults (comma-separated):\n"
     "  drop-after=N   close the live connection after N frames\n"
@@ -27,7 +35,8 @@ const char* const kSimUsage =
     "  refuse-data    the data port refuses connections\n"
     "  flood-no-read  after the live request, frames as fast as the socket takes them and\n"
     "                 nothing read again, so the viewer's acknowledgements fill the buffers\n"
-    "SIGINT or SIGTERM stops it.\n";
+    "SIGINT or SIGTERM stops it. Exit status: 0 stopped, 1 could not serve (a port in use),\n"
+    "2 not a valid command line.\n";
 
 namespace {
 
@@ -92,78 +101,71 @@ bool ParseFaults(const std::string& list, Faults& faults, std::string& error) {
     return true;
 }
 
-bool ParseSimOptions(int argc, char** argv, SimOptions& o, bool& help, std::string& error) {
-    help = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view name = argv[i];
-        if (name == "--help" || name == "-h") {
-            help = true;
-            return true;
-        }
-        if (i + 1 >= argc) {
-            error = std::string(name) + " needs a value (try --help)";
-            return false;
-        }
-        const std::string value = argv[++i];
-        auto number = [&](int min, int max, int& out) {
-            if (ToInt(value, min, max, out)) return true;
-            error = std::string(name) + " takes a whole number from " + std::to_string(min) +
-                    " to " + std::to_string(max) + ", not \"" + value + "\"";
-            return false;
-        };
-        bool ok = true;
-        if (name == "--bind") {
-            o.bind = value;
-        } else if (name == "--data-port") {
-            ok = number(0, 65535, o.dataPort);
-        } else if (name == "--live-port") {
-            ok = number(0, 65535, o.livePort);
-        } else if (name == "--name") {
-            o.name = value;
-        } else if (name == "--cameras") {
-            ok = number(1, 32, o.cameras);
-        } else if (name == "--ptz") {
-            o.ptz.clear();
-            for (std::string_view part : Split(value, ',')) {
-                int camera = 0;
-                if (part.empty()) continue;
-                if (!ToInt(part, 0, 31, camera)) {
-                    error = "--ptz takes camera numbers from 0, comma-separated, not \"" + value + "\"";
-                    return false;
-                }
-                o.ptz.push_back(camera);
-            }
-        } else if (name == "--header-version") {
-            ok = number(1, 6, o.headerVersion);
-        } else if (name == "--fps") {
-            ok = number(0, 10000, o.fps);
-        } else if (name == "--quality") {
-            ok = number(1, 100, o.quality);
-        } else if (name == "--gop") {
-            ok = number(1, 100000, o.gop);
-        } else if (name == "--session-idle") {
-            ok = number(1, 86400, o.sessionIdleSeconds);
-        } else if (name == "--source") {
-            o.source = value;
-        } else if (name == "--auth") {
-            const auto parts = Split(value, ':');
-            if (parts.size() < 3) {
-                error = "--auth takes USER:DOMAIN:PASSWORD";
+bool ParseSimOptions(int argc, char** argv, SimOptions& o, SimCommand& command,
+                     std::string& error) {
+    cmdline::CommandLine args({{"bind"}, {"data-port"}, {"live-port"}, {"name"}, {"cameras"},
+                               {"ptz"}, {"header-version"}, {"fps"}, {"quality"}, {"gop"},
+                               {"source"}, {"auth"}, {"session-idle"}, {"faults"}});
+    command = SimCommand::Serve;
+    const bool parsed = args.Parse(argc, argv, 1);
+    if (args.Help() || args.Version()) {
+        command = args.Help() ? SimCommand::Help : SimCommand::Version;
+        return true;
+    }
+    if (!parsed || !args.AtMostArguments(0) ||
+        !args.GetInt("data-port", o.dataPort, 0, 65535, o.dataPort) ||
+        !args.GetInt("live-port", o.livePort, 0, 65535, o.livePort) ||
+        !args.GetInt("header-version", o.headerVersion, 1, 6, o.headerVersion) ||
+        !args.GetInt("fps", o.fps, 0, 10000, o.fps) ||
+        !args.GetInt("quality", o.quality, 1, 100, o.quality) ||
+        !args.GetInt("gop", o.gop, 1, 100000, o.gop) ||
+        !args.GetInt("session-idle", o.sessionIdleSeconds, 1, 86400, o.sessionIdleSeconds)) {
+        error = args.Error();
+        return false;
+    }
+    if (args.Has("cameras") && !args.GetInt("cameras", o.cameras, 1, kMaxSimCameras, o.cameras)) {
+        // The handshake answer carries at most 16 camera names; the viewer shows no more.
+        error = args.Error() + " (a unit has at most " + std::to_string(kMaxSimCameras) +
+                " cameras: the viewer's handshake carries no more)";
+        return false;
+    }
+    o.bind = args.Get("bind", o.bind);
+    o.name = args.Get("name", o.name);
+    o.source = args.Get("source", o.source);
+    if (args.Has("ptz")) {
+        const std::string value = args.Get("ptz");
+        o.ptz.clear();
+        for (std::string_view part : Split(value, ',')) {
+            if (part.empty()) continue;
+            int camera = 0;
+            if (!ToInt(part, 0, kMaxSimCameras - 1, camera)) {
+                error = "--ptz takes camera numbers from 0, comma-separated, not \"" + value + "\"";
                 return false;
             }
-            o.auth = true;
-            o.authUser = std::string(parts[0]);
-            o.authDomain = std::string(parts[1]);
-            // The password may itself hold colons.
-            o.authPassword = value.substr(parts[0].size() + parts[1].size() + 2);
-        } else if (name == "--faults") {
-            ok = ParseFaults(value, o.faults, error);
-        } else {
-            error = "unknown option " + std::string(name) + " (try --help)";
+            o.ptz.push_back(camera);
+        }
+    }
+    for (int camera : o.ptz) {
+        if (camera >= o.cameras) {
+            error = "--ptz names camera " + std::to_string(camera) + ", but the unit has " +
+                    cmdline::Count(o.cameras, "camera") + " (numbered from 0)";
             return false;
         }
-        if (!ok) return false;
     }
+    if (args.Has("auth")) {
+        const std::string value = args.Get("auth");
+        const auto parts = Split(value, ':');
+        if (parts.size() < 3) {
+            error = "--auth takes USER:DOMAIN:PASSWORD";
+            return false;
+        }
+        o.auth = true;
+        o.authUser = std::string(parts[0]);
+        o.authDomain = std::string(parts[1]);
+        // The password may itself hold colons.
+        o.authPassword = value.substr(parts[0].size() + parts[1].size() + 2);
+    }
+    if (args.Has("faults") && !ParseFaults(args.Get("faults"), o.faults, error)) return false;
     return true;
 }
 

@@ -60,9 +60,15 @@ struct SimOptions {
     std::shared_ptr<const ReplayFrames> replay;  // not from the command line
 };
 
-// Parses the command line (argv[1..]). False with `error` set on a bad option; `help` set for
-// --help.
-bool ParseSimOptions(int argc, char** argv, SimOptions& options, bool& help, std::string& error);
+// The most cameras a unit has: the handshake answer carries 16 names.
+inline constexpr int kMaxSimCameras = 16;
+
+enum class SimCommand { Serve, Help, Version };
+
+// Parses the command line (argv[1..]) with the conventions all our programs share. False with
+// `error` set on a usage error; `command` says whether to serve or print the help or version.
+bool ParseSimOptions(int argc, char** argv, SimOptions& options, SimCommand& command,
+                     std::string& error);
 
 // Parses a --faults list into `faults`.
 bool ParseFaults(const std::string& list, Faults& faults, std::string& error);

@@ -108,7 +108,9 @@ std::string DefaultCameraName(int camera) {
     static constexpr const char* kNames[] = {"Front Gate", "Yard", "Loading Dock", "Lobby",
                                              "Car Park", "Roof", "Stairs", "Warehouse"};
     const std::string base = kNames[static_cast<size_t>(camera) % std::size(kNames)];
-    return camera < static_cast<int>(std::size(kNames)) ? base : base + " " + std::to_string(camera + 1);
+    // Past the eighth camera the names come round again, numbered: "Front Gate 2".
+    const int round = camera / static_cast<int>(std::size(kNames));
+    return round == 0 ? base : base + " " + std::to_string(round + 1);
 }
 
 bool AuthenticationMatches(const std::string& text, const std::string& user,
