@@ -136,7 +136,10 @@ protected:
     void ChooseUnit(int position) {
         menuChoice_ = kUnitCommandFirst + static_cast<uint32_t>(position);
         QTest::mouseClick(window_->Button(kUnitsButton), Qt::LeftButton);
-        QCoreApplication::processEvents();  // the menu's command is posted
+        // The button's message opens the menu, whose command is posted in turn; both are handled
+        // here, so the selection (handshake included) is over when this returns.
+        QCoreApplication::sendPostedEvents(window_.get());
+        QCoreApplication::sendPostedEvents(window_.get());
     }
 
     std::string States() const {
@@ -356,6 +359,34 @@ TEST_F(MainViewerWindowTest, ALostConnectionShowsOneBox) {
         EXPECT_TRUE(Pictures(1));
         window_.reset();
     }
+}
+
+// A fast stream while the window switches cameras and units and one unit keeps dropping the
+// connection: the receive threads write the picture while the window paints, reconnects and
+// stops streams. Under ThreadSanitizer this is the check that nothing is shared unguarded.
+TEST_F(MainViewerWindowTest, SwitchesAndDropsUnderAFastStream) {
+    UnitSimProcess steady({"--name", "Steady", "--fps", "0"});
+    UnitSimProcess dropping({"--name", "Dropping", "--fps", "0", "--faults", "drop-after=20"});
+    ASSERT_TRUE(steady.Started() && dropping.Started());
+    MainViewerWindow& w = Open({{"Steady", steady.LivePort(), steady.DataPort()},
+                                {"Dropping", dropping.LivePort(), dropping.DataPort()}});
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ChooseUnit(round % 2);
+        ASSERT_TRUE(WaitUntil([&] { return w.CurrentCamera() == 0; }));
+        for (uint32_t message : {kMsgNextCameraButton, kMsgNextCameraButton, kMsgPreviousCameraButton}) {
+            RunFor(60);
+            w.Send(message, 0, 0);
+            w.repaint();
+        }
+        RunFor(100);
+    }
+    ChooseUnit(0);
+    EXPECT_TRUE(Pictures(5));
+    EXPECT_EQ(w.LiveTransport()->Port, steady.LivePort());
+    // The dropping unit's losses, each told with its address (one box per connection).
+    for (const std::string& box : boxes_)
+        EXPECT_EQ(box.rfind("Lost Connection: Connection to remote unit 127.0.0.1 was", 0), 0u) << box;
 }
 
 // The unit's live port played by the test: what the window sends for the PTZ button and the keys,
