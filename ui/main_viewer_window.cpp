@@ -44,6 +44,9 @@ static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lPar
 constexpr int32_t kMoveSpeed = 24;
 constexpr int32_t kZoomSpeed = 0;
 
+// The least time between two repaints of the picture: a screen's refresh (60 a second).
+constexpr int64_t kMinRepaintIntervalMs = 16;
+
 // The status line: drawn from (5, 165), clipped to (0, 168)-(144, 183).
 constexpr int kStatusX = 5;
 constexpr int kStatusY = 165;
@@ -162,6 +165,14 @@ MainViewerWindow::MainViewerWindow(Options options)
               [this](uintptr_t wParam, intptr_t) { OnFullViewChangeCamera(wParam); });
 
     OnMessage(kMsgPictureReady, [this](uintptr_t, intptr_t) { ApplyPicture(); });
+    repaintTimer_.setSingleShot(true);
+    QObject::connect(&repaintTimer_, &QTimer::timeout, this, [this] {
+        if (teardownDone_)
+            return;
+        lastPictureRepaint_ = std::chrono::steady_clock::now();
+        repaintPosted_ = false;
+        update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
+    });
     OnMessage(kMsgCameraStatus, [this](uintptr_t g, intptr_t) { ApplyCameraStatus(g); });
     OnMessage(kMsgCameraControlEvent,
               [this](uintptr_t g, intptr_t packed) { ApplyCameraControlEvent(g, packed); });
@@ -453,9 +464,21 @@ void MainViewerWindow::OnLostConnection(uint32_t code, const std::u16string& tex
 // Window thread: what the receive thread reported
 
 void MainViewerWindow::ApplyPicture() {
-    repaintPosted_ = false;
-    if (!teardownDone_)
+    // The request stays marked while a repaint is held back, so that the receive thread does not
+    // post (and wake this thread) for every picture in between.
+    if (teardownDone_ || repaintTimer_.isActive())
+        return;
+    // A screen shows at most its refresh rate: a stream faster than that is painted at that rate,
+    // with its newest picture, instead of spending the window thread on pictures nobody sees.
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPictureRepaint_);
+    if (since.count() >= kMinRepaintIntervalMs) {
+        lastPictureRepaint_ = now;
+        repaintPosted_ = false;
         update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
+    } else {
+        repaintTimer_.start(static_cast<int>(kMinRepaintIntervalMs - since.count()));
+    }
 }
 
 void MainViewerWindow::ApplyCameraStatus(uintptr_t generation) {

@@ -21,9 +21,11 @@
 #include "video/frame_path.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -274,6 +276,8 @@ private:
     uint32_t lossCode_ = 0;       // under lossMutex_
     std::u16string lossText_;     // under lossMutex_
     std::atomic<bool> repaintPosted_{false};
+    QTimer repaintTimer_;  // a repaint held back to the screen's refresh
+    std::chrono::steady_clock::time_point lastPictureRepaint_;
     std::atomic<int> presented_{0};
 
     bool handshakeActive_ = false;
