@@ -63,9 +63,22 @@ TEST_F(TarnviewTest, ScreenshotOfLiveVideoOnTheOffscreenPlatform) {
     ASSERT_TRUE(sim.Started());
     const std::string config = Settings(sim.LivePort(), sim.DataPort());
     const std::string shot = (dir_.Path() / "viewer.png").string();
-    const test::CliResult r =
-        RunViewer("--config " + config + " --unit Depot --camera 1 --screenshot " + shot + " --frames 3");
+    const test::CliResult r = test::RunProgram(
+        "TARNVIEW_TRACE=1 QT_QPA_PLATFORM=offscreen " TARNVIEW,
+        "--config " + config + " --unit Depot --camera 1 --screenshot " + shot + " --frames 3");
     ASSERT_EQ(r.status, 0) << r.out;
+    // The trace lines of the road, in order.
+    const std::string lines[] = {
+        "Gx Opened successfully\n",
+        "Calling Get Connect for Depot\n",
+        "Got Data : 127.0.0.1, " + std::to_string(sim.LivePort()) + ", " + std::to_string(sim.DataPort()) + "\n",
+        "Following RequestUnitInfo\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        at = r.out.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << r.out;
+    }
     const QImage picture(QString::fromStdString(shot));
     ASSERT_EQ(picture.size(), QSize(240, 320));
     // Live video at (32, 0): the picture's pixels are not all one colour.

@@ -8,6 +8,7 @@
 #include "net/tcp_client.h"
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
+#include "platform/power.h"
 #include "platform/socket_errors.h"
 #include "settings/settings_store.h"
 #include "tests/platform/qt_app.h"
@@ -537,6 +538,49 @@ TEST_F(LivePeerTest, ButtonStatesThroughTheLifecycle) {
         EXPECT_EQ(States(), s.buttons);
     }
     EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// After Setup the window follows the settings: no unit left disables the Units button and the video
+// buttons; units again enable it, with a menu that lists them and keeps the selected one checked.
+TEST_F(MainViewerWindowTest, SetupAfterwardsFollowsTheUnits) {
+    MainViewerWindow& w = Open({{"First", 1, 1}});
+    ChooseUnit(0);
+    ASSERT_EQ(w.StatusText(), kConnectFail);
+
+    w.Settings().DeleteUnit(0);
+    w.Send(kMsgSetupButton, 0, 0);
+    EXPECT_EQ(States(), "DDDNNDDDD");
+
+    w.Settings().AddUnit(u"Second", u"127.0.0.1", u"5001", u"5000");
+    w.Settings().AddUnit(u"Third", u"127.0.0.1", u"5001", u"5000");
+    w.Send(kMsgSetupButton, 0, 0);
+    EXPECT_EQ(w.Button(kUnitsButton)->State(), ButtonState::Normal);
+    ASSERT_EQ(w.UnitsMenu()->ItemCount(), 2);
+    EXPECT_EQ(w.UnitsMenu()->ItemText(1), QStringLiteral("Third"));
+    EXPECT_EQ(w.UnitsMenu()->ItemCommand(1), kUnitCommandFirst + 1);
+    EXPECT_TRUE(w.UnitsMenu()->IsChecked(0));  // the selected position stays checked
+    EXPECT_FALSE(w.UnitsMenu()->IsChecked(1));
+}
+
+// The idle keep-alive: no timer without time-outs; otherwise timer 100 whose expiry resets the
+// system's idle timer through message 0x401.
+TEST_F(MainViewerWindowTest, IdleKeepAliveTimer) {
+    const struct {
+        const char* timeouts;
+        bool timer;
+    } cases[] = {{"0,0,0", false}, {"60,0,0", true}, {"60,30,0", true}, {"0,30,20", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeouts);
+        setenv("TARNVIEW_IDLE_TIMEOUTS", c.timeouts, 1);
+        MainViewerWindow& w = Open({});
+        EXPECT_EQ(w.HasTimer(kIdleTimerId), c.timer);
+        const int resets = platform::Power::ResetCount();
+        w.Send(platform::kWmTimer, kIdleTimerId, 0);
+        RunFor(20);
+        EXPECT_EQ(platform::Power::ResetCount(), resets + 1);
+        window_.reset();
+    }
+    unsetenv("TARNVIEW_IDLE_TIMEOUTS");
 }
 
 // A configured password is never skipped: until the login dialog is there, the program ends with
