@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,8 @@ protected:
     }
 
     // A window on a settings file of its own with these units, initialised and shown.
-    MainViewerWindow& Open(const std::vector<UnitEntry>& units, uint32_t readTimeoutMs = 10000) {
+    MainViewerWindow& Open(const std::vector<UnitEntry>& units, uint32_t readTimeoutMs = 10000,
+                           uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs) {
         const std::string path = (dir_.Path() / "Tarncfg.xml").string();
         std::filesystem::remove(path);
         {
@@ -127,6 +129,7 @@ protected:
         MainViewerWindow::Options options;
         options.settingsPath = path;
         options.readTimeoutMs = readTimeoutMs;
+        options.handshakeTimeoutMs = handshakeTimeoutMs;
         window_ = std::make_unique<MainViewerWindow>(options);
         window_->Send(platform::kWmInitDialog, 0, 0);
         window_->show();
@@ -296,6 +299,27 @@ TEST_F(MainViewerWindowTest, ConnectFailWhenTheUnitDoesNotAnswer) {
     EXPECT_EQ(States(), "NDDNNDDDD");
     EXPECT_FALSE(w.LiveConnectionOpen());
     EXPECT_TRUE(boxes_.empty());
+}
+
+// The handshake's wait keeps the window's events flowing; a second unit selection that arrives
+// meanwhile must not start a handshake of its own (it would close the waiting one's connection).
+TEST_F(MainViewerWindowTest, NoSecondHandshakeWhileOneWaits) {
+    LoopbackPeer silentUnit;  // accepts the data connection and never answers
+    MainViewerWindow& w = Open({{"Mute", silentUnit.Port(), silentUnit.Port()}}, 10000, 1000);
+    bool secondPosted = false;
+    QTimer::singleShot(300, [&] {
+        secondPosted = w.Session().Fetching();
+        w.PostCommand(kUnitCommandFirst);
+    });
+    std::u16string statusMeanwhile;
+    QTimer::singleShot(600, [&] { statusMeanwhile = w.StatusText(); });
+    w.PostCommand(kUnitCommandFirst);
+    ASSERT_TRUE(WaitUntil([&] { return w.StatusText() == kConnectFail; }));
+    EXPECT_TRUE(secondPosted) << "the second selection came after the wait";
+    EXPECT_EQ(statusMeanwhile, u"Mute") << "the second selection ended the first one's wait";
+    RunFor(200);
+    EXPECT_TRUE(silentUnit.Accept(100));
+    EXPECT_FALSE(silentUnit.Accept(300)) << "a second handshake connected";
 }
 
 // Two units behind one address: the second has its own live port, so its own video.
