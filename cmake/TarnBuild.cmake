@@ -47,7 +47,8 @@ function(tarn_test name)
     if(A_QT)
         list(APPEND _props ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
+    # Each test is named PROGRAM.Suite.Case, so that -R picks tests by program too (-R 'ui|platform').
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${_props})
 endfunction()
 include(GoogleTest)
 

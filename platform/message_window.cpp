@@ -11,15 +11,25 @@
 #include <QTimerEvent>
 #include <QToolButton>
 
+#include <atomic>
+
 namespace tarn::platform {
 
 namespace {
 
 // One posted message. The event type is registered once per program.
+//
+// The event is made on the posting thread and read on the window's: Qt's queue hands it over under
+// a lock of its own, which a thread checker cannot see in an uninstrumented Qt. The release store
+// and acquire load of `posted_` state that hand-over in our own code, at the cost of one atomic.
 class MessageEvent : public QEvent {
 public:
     MessageEvent(uint32_t message, uintptr_t wParam, intptr_t lParam)
-        : QEvent(Type()), message_(message), wParam_(wParam), lParam_(lParam) {}
+        : QEvent(Type()), message_(message), wParam_(wParam), lParam_(lParam) {
+        posted_.store(true, std::memory_order_release);
+    }
+
+    void Received() const { (void)posted_.load(std::memory_order_acquire); }
 
     static QEvent::Type Type() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -29,6 +39,7 @@ public:
     uint32_t message_;
     uintptr_t wParam_;
     intptr_t lParam_;
+    std::atomic<bool> posted_{false};
 };
 
 constexpr int kOkButtonWidth = 28;
@@ -160,6 +171,7 @@ void MessageWindow::PlaceOkButton() {
 bool MessageWindow::event(QEvent* e) {
     if (e->type() == MessageEvent::Type()) {
         const auto* m = static_cast<MessageEvent*>(e);
+        m->Received();
         Send(m->message_, m->wParam_, m->lParam_);
         return true;
     }

@@ -1,0 +1,630 @@
+// MainViewerWindow against a unit: tarn-unitsim, or a test peer playing the unit's live port where
+// the exact bytes the window sends matter. The road of one typical action down to the pixels of
+// the window, the cameras menu and the steps, Stop, PTZ mode and its keys, the failures (no unit,
+// a lost connection), two units behind one address, and the buttons through the lifecycle.
+#include "ui/main_viewer_window.h"
+
+#include "net/envelope.h"
+#include "net/tcp_client.h"
+#include "platform/message_box.h"
+#include "platform/popup_menu.h"
+#include "platform/power.h"
+#include "platform/socket_errors.h"
+#include "settings/settings_store.h"
+#include "tests/platform/qt_app.h"
+#include "tests/support/loopback_peer.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/unitsim_process.h"
+#include "video/colour_convert.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tarn::ui {
+namespace {
+
+using platform::PopupMenu;
+using test::Envelope;
+using test::LoopbackPeer;
+using test::UnitSimProcess;
+
+// Runs the window's events until `done` holds or the time is up (wide: a loaded machine).
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Runs the window's events for a while, for checks that something does not happen.
+void RunFor(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+struct UnitEntry {
+    std::string name;
+    unsigned livePort;
+    unsigned dataPort;
+};
+
+std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+// The payloads of every LiveMsg envelope in `bytes`, in order.
+std::vector<std::string> Payloads(const std::string& bytes) {
+    net::ReceiveBuffer buffer;
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const auto n = static_cast<int32_t>(std::min<size_t>(bytes.size() - at, buffer.FreeSpace()));
+        std::memcpy(buffer.WritePtr(), bytes.data() + at, static_cast<size_t>(n));
+        buffer.Commit(n);
+        at += static_cast<size_t>(n);
+        while (buffer.NextMessage())
+            out.emplace_back(reinterpret_cast<const char*>(buffer.Payload), static_cast<size_t>(buffer.PayloadLength));
+        buffer.Compact();
+    }
+    return out;
+}
+
+char Letter(ButtonState s) {
+    return s == ButtonState::Normal ? 'N' : s == ButtonState::Pressed ? 'P' : 'D';
+}
+
+class MainViewerWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::TestApp(); }
+
+    void SetUp() override {
+        platform::SetMessageBoxHook([this](const QString& text, const QString& caption) {
+            boxes_.push_back(caption.toStdString() + ": " + text.toStdString());
+            return platform::kIdOk;
+        });
+        platform::SetPopupMenuHook([this](const PopupMenu& menu, QPoint at) {
+            menuPoints_.push_back(at);
+            menuItems_.clear();
+            for (int i = 0; i < menu.ItemCount(); ++i)
+                menuItems_.push_back(menu.ItemText(i).toStdString());
+            return menuChoice_;
+        });
+    }
+
+    void TearDown() override {
+        window_.reset();
+        platform::SetMessageBoxHook({});
+        platform::SetPopupMenuHook({});
+    }
+
+    // A window on a settings file of its own with these units, initialised and shown.
+    MainViewerWindow& Open(const std::vector<UnitEntry>& units, uint32_t readTimeoutMs = 10000,
+                           uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs) {
+        const std::string path = (dir_.Path() / "Tarncfg.xml").string();
+        std::filesystem::remove(path);
+        {
+            settings::SettingsStore store(path);
+            for (const UnitEntry& u : units) {
+                store.AddUnit(U16(u.name), u"127.0.0.1", U16(std::to_string(u.livePort)),
+                              U16(std::to_string(u.dataPort)));
+            }
+        }
+        MainViewerWindow::Options options;
+        options.settingsPath = path;
+        options.readTimeoutMs = readTimeoutMs;
+        options.handshakeTimeoutMs = handshakeTimeoutMs;
+        window_ = std::make_unique<MainViewerWindow>(options);
+        window_->Send(platform::kWmInitDialog, 0, 0);
+        window_->show();
+        return *window_;
+    }
+
+    // The Units button, then the menu item at `position`, as the user does it.
+    void ChooseUnit(int position) {
+        menuChoice_ = kUnitCommandFirst + static_cast<uint32_t>(position);
+        QTest::mouseClick(window_->Button(kUnitsButton), Qt::LeftButton);
+        // The button's message opens the menu, whose command is posted in turn; both are handled
+        // here, so the selection (handshake included) is over when this returns.
+        QCoreApplication::sendPostedEvents(window_.get());
+        QCoreApplication::sendPostedEvents(window_.get());
+    }
+
+    std::string States() const {
+        std::string s;
+        for (int i = 0; i < kButtonCount; ++i)
+            s += Letter(window_->Button(static_cast<ButtonId>(i))->State());
+        return s;
+    }
+
+    bool Pictures(int n) {
+        return WaitUntil([&] { return window_->PresentedPictures() >= n; });
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<MainViewerWindow> window_;
+    std::vector<std::string> boxes_;
+    std::vector<QPoint> menuPoints_;
+    std::vector<std::string> menuItems_;
+    uint32_t menuChoice_ = 0;
+};
+
+// Units button -> menu at (36, 32) -> handshake -> live video; the picture in the window is the
+// decoded frame converted, pixel for pixel, all 214 columns in the picture buffer.
+TEST_F(MainViewerWindowTest, TheRoadOfOneActionShowsTheDecodedFrame) {
+    UnitSimProcess sim({"--name", "Depot", "--ptz", "0"});
+    ASSERT_TRUE(sim.Started());
+    MainViewerWindow& w = Open({{"Other", 1, 1}, {"Depot", sim.LivePort(), sim.DataPort()}});
+    EXPECT_EQ(w.StatusText(), kNoCameraConnected);
+    EXPECT_EQ(w.PictureHeaderWidth(), 214);
+
+    ChooseUnit(1);
+    ASSERT_TRUE(Pictures(3));
+    ASSERT_EQ(menuPoints_.size(), 1u);
+    EXPECT_EQ(menuPoints_[0], QPoint(36, 32));
+    EXPECT_EQ(menuItems_, (std::vector<std::string>{"Other", "Depot"}));
+    EXPECT_TRUE(w.UnitsMenu()->IsChecked(1));
+    EXPECT_EQ(w.StatusText(), u"Depot:Front Gate");
+    EXPECT_EQ(w.CurrentCamera(), 0);
+    EXPECT_EQ(w.LiveAddress(), u"127.0.0.1");
+    EXPECT_EQ(w.LiveTransport()->Port, sim.LivePort());
+    EXPECT_EQ(w.PictureHeaderWidth(), 224);
+    ASSERT_TRUE(WaitUntil([&] { return w.Button(kPtzButton)->State() == ButtonState::Normal; }));
+
+    // The frame lock keeps the receive thread from presenting another picture meanwhile; the
+    // window thread takes it again (re-entrant) for the paint of the grab.
+    std::lock_guard lock(w.FrameLock());
+    const video::FrameDecoder* decoder = w.Path().Parameters().decoder.get();
+    ASSERT_NE(decoder, nullptr);
+    std::vector<uint8_t> expected(size_t{kPictureStride} * kPictureHeight);
+    video::ConvertToBgr24(video::MakeConvertJob(*decoder, kPictureWidth, kPictureHeight,
+                                                expected.data(), kPictureStride));
+    const std::vector<uint8_t> buffer = w.CopyPicture();
+    const QImage grab = w.grab().toImage();
+    ASSERT_EQ(grab.size(), QSize(240, 320));
+    int bufferMismatches = 0, screenMismatches = 0;
+    for (int y = 0; y < kPictureHeight; ++y) {
+        for (int x = 0; x < kPictureWidth; ++x) {
+            const uint8_t* e = &expected[static_cast<size_t>(y) * kPictureStride + x * 3];
+            const uint8_t* b = &buffer[static_cast<size_t>(y) * kPictureStride + x * 3];
+            bufferMismatches += std::memcmp(e, b, 3) != 0;
+            if (kPictureX + x < grab.width()) {
+                const QRgb p = grab.pixel(kPictureX + x, y);
+                screenMismatches += qBlue(p) != e[0] || qGreen(p) != e[1] || qRed(p) != e[2];
+            }
+        }
+    }
+    EXPECT_EQ(bufferMismatches, 0);
+    EXPECT_EQ(screenMismatches, 0);
+    // The last column is the picture's, not left black.
+    const uint8_t* last = &buffer[213 * 3];
+    EXPECT_NE(last[0] | last[1] | last[2], 0);
+    grab.save(QStringLiteral(TARN_BUILD_DIR "/main_window_live.png"));
+}
+
+// Cameras menu at (36, 60), then the steps over 16 positions whatever the unit has.
+TEST_F(MainViewerWindowTest, CamerasMenuAndStepsWrapOverSixteenPositions) {
+    UnitSimProcess sim({"--name", "Depot", "--cameras", "4"});
+    ASSERT_TRUE(sim.Started());
+    MainViewerWindow& w = Open({{"Depot", sim.LivePort(), sim.DataPort()}});
+    ChooseUnit(0);
+    ASSERT_TRUE(Pictures(1));
+
+    menuChoice_ = kCameraCommandFirst + 2;
+    w.Send(kMsgCamerasButton, 0, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menuPoints_.back(), QPoint(36, 60));
+    EXPECT_EQ(menuItems_, (std::vector<std::string>{"Front Gate", "Yard", "Loading Dock", "Lobby"}));
+
+    const struct {
+        const char* what;
+        uint32_t message;  // a button's message, or 0 for the menu command above
+        int position;
+        const char16_t* status;
+        bool video;        // a camera there sends pictures
+    } steps[] = {
+        {"menu: camera 2", 0, 2, u"Depot:Loading Dock", true},
+        {"next", kMsgNextCameraButton, 3, u"Depot:Lobby", true},
+        {"next: a position without a camera", kMsgNextCameraButton, 4, u"Depot:", false},
+        {"previous", kMsgPreviousCameraButton, 3, u"Depot:Lobby", true},
+        {"menu: camera 0", 0, 0, u"Depot:Front Gate", true},
+        {"previous from 0", kMsgPreviousCameraButton, 15, u"Depot:", false},
+        {"next from 15", kMsgNextCameraButton, 0, u"Depot:Front Gate", true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.message == 0)
+            w.PostCommand(kCameraCommandFirst + static_cast<uint32_t>(s.position));
+        else
+            w.Post(s.message, 0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return w.SelectedCamera() == s.position; }));
+        EXPECT_EQ(w.StatusText(), s.status);
+        EXPECT_EQ(w.CurrentCamera(), s.position);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(w.CamerasMenu()->IsChecked(i), i == s.position) << i;
+        if (s.video)
+            EXPECT_TRUE(Pictures(2));
+        else
+            EXPECT_EQ(w.PresentedPictures(), 0);
+    }
+    EXPECT_EQ(w.LiveTransport()->Port, sim.LivePort());
+}
+
+TEST_F(MainViewerWindowTest, StopEndsTheStreamAndClearsThePicture) {
+    UnitSimProcess sim({"--name", "Depot"});
+    ASSERT_TRUE(sim.Started());
+    MainViewerWindow& w = Open({{"Depot", sim.LivePort(), sim.DataPort()}});
+    ChooseUnit(0);
+    ASSERT_TRUE(Pictures(2));
+    ASSERT_TRUE(WaitUntil([&] { return w.Button(kStopButton)->State() == ButtonState::Normal; }));
+
+    QTest::mouseClick(w.Button(kStopButton), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntil([&] { return w.CurrentCamera() == -1; }));
+    EXPECT_EQ(w.StatusText(), kNoCameraConnected);
+    EXPECT_FALSE(w.CamerasMenu()->IsChecked(0));
+    RunFor(300);  // frames already on their way are dropped: the stream has no decoder now
+    const int shown = w.PresentedPictures();
+    const std::vector<uint8_t> picture = w.CopyPicture();
+    EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0; }));
+    RunFor(500);
+    EXPECT_EQ(w.PresentedPictures(), shown);
+    EXPECT_TRUE(w.LiveConnectionOpen());  // the connection stays for the next camera
+}
+
+TEST_F(MainViewerWindowTest, ConnectFailWhenTheUnitDoesNotAnswer) {
+    unsigned closedPort;
+    {
+        LoopbackPeer gone;
+        closedPort = gone.Port();
+    }
+    MainViewerWindow& w = Open({{"Nowhere", closedPort, closedPort}});
+    ChooseUnit(0);
+    ASSERT_TRUE(WaitUntil([&] { return w.StatusText() == kConnectFail; }));
+    EXPECT_EQ(States(), "NDDNNDDDD");
+    EXPECT_FALSE(w.LiveConnectionOpen());
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// The handshake's wait keeps the window's events flowing; a second unit selection that arrives
+// meanwhile must not start a handshake of its own (it would close the waiting one's connection).
+TEST_F(MainViewerWindowTest, NoSecondHandshakeWhileOneWaits) {
+    LoopbackPeer silentUnit;  // accepts the data connection and never answers
+    MainViewerWindow& w = Open({{"Mute", silentUnit.Port(), silentUnit.Port()}}, 10000, 1000);
+    bool secondPosted = false;
+    QTimer::singleShot(300, [&] {
+        secondPosted = w.Session().Fetching();
+        w.PostCommand(kUnitCommandFirst);
+    });
+    std::u16string statusMeanwhile;
+    QTimer::singleShot(600, [&] { statusMeanwhile = w.StatusText(); });
+    w.PostCommand(kUnitCommandFirst);
+    ASSERT_TRUE(WaitUntil([&] { return w.StatusText() == kConnectFail; }));
+    EXPECT_TRUE(secondPosted) << "the second selection came after the wait";
+    EXPECT_EQ(statusMeanwhile, u"Mute") << "the second selection ended the first one's wait";
+    RunFor(200);
+    EXPECT_TRUE(silentUnit.Accept(100));
+    EXPECT_FALSE(silentUnit.Accept(300)) << "a second handshake connected";
+}
+
+// Two units behind one address: the second has its own live port, so its own video.
+TEST_F(MainViewerWindowTest, TwoUnitsOnOneAddressEachShowTheirOwnVideo) {
+    UnitSimProcess first({"--name", "North", "--cameras", "2"});
+    UnitSimProcess second({"--name", "South", "--cameras", "3"});
+    ASSERT_TRUE(first.Started() && second.Started());
+    MainViewerWindow& w = Open({{"North", first.LivePort(), first.DataPort()},
+                                {"South", second.LivePort(), second.DataPort()}});
+    ChooseUnit(0);
+    ASSERT_TRUE(Pictures(2));
+    EXPECT_EQ(w.LiveTransport()->Port, first.LivePort());
+    EXPECT_EQ(w.Session().SystemName(), u"North");
+
+    ChooseUnit(1);
+    ASSERT_TRUE(WaitUntil([&] { return w.LiveTransport()->Port == second.LivePort(); }));
+    ASSERT_TRUE(Pictures(2));
+    EXPECT_EQ(w.Session().SystemName(), u"South");
+    EXPECT_EQ(w.CamerasMenu()->ItemCount(), 3);
+    EXPECT_FALSE(w.UnitsMenu()->IsChecked(0));
+    EXPECT_TRUE(w.UnitsMenu()->IsChecked(1));
+
+    // And back: the first unit's video again, on the first unit's port.
+    ChooseUnit(0);
+    ASSERT_TRUE(WaitUntil([&] { return w.LiveTransport()->Port == first.LivePort(); }));
+    EXPECT_TRUE(Pictures(2));
+}
+
+// A lost connection shows one box, from the window thread, for the whole live connection: a
+// dropped connection and a silent one (whose read time-out repeats) alike.
+TEST_F(MainViewerWindowTest, ALostConnectionShowsOneBox) {
+    const struct {
+        const char* fault;
+        uint32_t code;
+        std::u16string text;
+    } cases[] = {
+        {"drop-after=5", platform::kWsaEconnreset, net::TcpClient::SocketErrorText(platform::kWsaEconnreset)},
+        {"silence=3", 0, u"The socket timed out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        boxes_.clear();
+        UnitSimProcess sim({"--name", "Depot", "--fps", "25", "--faults", c.fault});
+        ASSERT_TRUE(sim.Started());
+        MainViewerWindow& w = Open({{"Depot", sim.LivePort(), sim.DataPort()}}, 400);
+        ChooseUnit(0);
+        ASSERT_TRUE(WaitUntil([&] { return !boxes_.empty(); }));
+        RunFor(1500);  // several more read time-outs for the silent one
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0], "Lost Connection: Connection to remote unit 127.0.0.1 was unexpectedly "
+                             "disconnected with error code:" +
+                                 std::to_string(c.code) + " " + QString::fromStdU16String(c.text).toStdString());
+        EXPECT_EQ(w.StatusText(), kLostConnection);
+        EXPECT_TRUE(w.LiveAddress().empty());
+        EXPECT_FALSE(w.UnitsMenu()->IsChecked(0));
+        EXPECT_EQ(w.SelectedUnit(), 0);
+        EXPECT_FALSE(w.VideoFlowing() && c.code != 0);
+        EXPECT_EQ(States(), "NDDNNDDDD");
+
+        // The next selection connects again.
+        ChooseUnit(0);
+        EXPECT_TRUE(Pictures(1));
+        window_.reset();
+    }
+}
+
+// A fast stream while the window switches cameras and units and one unit keeps dropping the
+// connection: the receive threads write the picture while the window paints, reconnects and
+// stops streams. Under ThreadSanitizer this is the check that nothing is shared unguarded.
+TEST_F(MainViewerWindowTest, SwitchesAndDropsUnderAFastStream) {
+    UnitSimProcess steady({"--name", "Steady", "--fps", "0"});
+    UnitSimProcess dropping({"--name", "Dropping", "--fps", "0", "--faults", "drop-after=20"});
+    ASSERT_TRUE(steady.Started() && dropping.Started());
+    MainViewerWindow& w = Open({{"Steady", steady.LivePort(), steady.DataPort()},
+                                {"Dropping", dropping.LivePort(), dropping.DataPort()}});
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        ChooseUnit(round % 2);
+        ASSERT_TRUE(WaitUntil([&] { return w.CurrentCamera() == 0; }));
+        for (uint32_t message : {kMsgNextCameraButton, kMsgNextCameraButton, kMsgPreviousCameraButton}) {
+            RunFor(60);
+            w.Send(message, 0, 0);
+            w.repaint();
+        }
+        RunFor(100);
+    }
+    ChooseUnit(0);
+    EXPECT_TRUE(Pictures(5));
+    EXPECT_EQ(w.LiveTransport()->Port, steady.LivePort());
+    // The dropping unit's losses, each told with its address (one box per connection).
+    for (const std::string& box : boxes_)
+        EXPECT_EQ(box.rfind("Lost Connection: Connection to remote unit 127.0.0.1 was", 0), 0u) << box;
+}
+
+// The unit's live port played by the test: what the window sends for the PTZ button and the keys,
+// byte for byte, and the button states through the lifecycle.
+class LivePeerTest : public MainViewerWindowTest {
+protected:
+    void SetUp() override {
+        MainViewerWindowTest::SetUp();
+        sim_ = std::make_unique<UnitSimProcess>(std::vector<std::string>{"--name", "Peer"});
+        ASSERT_TRUE(sim_->Started());
+    }
+
+    // Selects the unit whose live port is the peer's and takes the connection.
+    void Connect() {
+        Open({{"Peer", peer_.Port(), sim_->DataPort()}});
+        ChooseUnit(0);
+        ASSERT_TRUE(WaitUntil([&] { return window_->LiveConnectionOpen(); }));
+        ASSERT_TRUE(peer_.Accept());
+        // The authentication text is made from the time at start, so only its place is known.
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].substr(0, sent[0].find("<Authentication>")),
+                  "<LiveReq><Command>Add</Command><Camera>0</Camera><Width>214</Width>"
+                  "<Height>160</Height><Qual>70</Qual><Luma>100</Luma><Chroma>100</Chroma>");
+        EXPECT_TRUE(sent[0].ends_with("</Authentication></LiveReq>")) << sent[0];
+    }
+
+    void Unit(const std::string& payload) { ASSERT_TRUE(peer_.Write(Envelope(payload))); }
+
+    // What the window sent since the last call.
+    std::vector<std::string> Sent() { return Payloads(peer_.ReadUntilQuiet(150)); }
+
+    std::unique_ptr<UnitSimProcess> sim_;
+    LoopbackPeer peer_;
+};
+
+std::string Move(const char* name, const char* action, int speed) {
+    return std::string("<CamCtrl><Command Name = \"") + name + "\"><SessionID>17</SessionID><Action>" +
+           action + "</Action><Speed>" + std::to_string(speed) + "</Speed></Command></CamCtrl>";
+}
+
+TEST_F(LivePeerTest, PtzModeAndTheKeysSendTheExactMovements) {
+    Connect();
+    Unit("<CamInfo><Camera>0</Camera><Type>PTZ</Type></CamInfo>");
+    ASSERT_TRUE(WaitUntil([&] { return window_->Button(kPtzButton)->State() == ButtonState::Normal; }));
+
+    QTest::mouseClick(window_->Button(kPtzButton), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sent(), (std::vector<std::string>{
+                          "<CamCtrl><Command Name = \"Session\"><Action>Start</Action><Camera>0</Camera>"
+                          "</Command></CamCtrl>"}));
+    Unit("<CamCtrlEvent Name = \"BeginSessionSuccess\"><SessionID>17</SessionID></CamCtrlEvent>");
+    ASSERT_TRUE(WaitUntil([&] { return window_->PtzSessionId() == 17; }));
+    EXPECT_TRUE(window_->PtzMode());
+    EXPECT_EQ(window_->Button(kPtzButton)->State(), ButtonState::Pressed);
+
+    QWidget* w = window_.get();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        std::vector<std::string> sent;
+    } steps[] = {
+        {"up", [&] { QTest::keyPress(w, Qt::Key_Up); }, {Move("TiltUp", "Start", 24)}},
+        {"down while up is held", [&] { QTest::keyPress(w, Qt::Key_Down); }, {}},
+        {"down let go: stops the tilt", [&] { QTest::keyRelease(w, Qt::Key_Down); },
+         {Move("TiltDown", "Stop", 24)}},
+        {"up let go: nothing is tilting", [&] { QTest::keyRelease(w, Qt::Key_Up); }, {}},
+        {"right", [&] { QTest::keyPress(w, Qt::Key_Right); }, {Move("PanRight", "Start", 24)}},
+        {"left while right is held", [&] { QTest::keyPress(w, Qt::Key_Left); }, {}},
+        {"right let go", [&] { QTest::keyRelease(w, Qt::Key_Right); }, {Move("PanRight", "Stop", 24)}},
+        {"left let go", [&] { QTest::keyRelease(w, Qt::Key_Left); }, {}},
+        {"A", [&] { QTest::keyPress(w, Qt::Key_A); }, {Move("ZoomIn", "Start", 0)}},
+        {"A let go", [&] { QTest::keyRelease(w, Qt::Key_A); }, {Move("ZoomIn", "Stop", 0)}},
+        {"B", [&] { QTest::keyPress(w, Qt::Key_B); }, {Move("ZoomOut", "Start", 0)}},
+        {"B let go", [&] { QTest::keyRelease(w, Qt::Key_B); }, {Move("ZoomOut", "Stop", 0)}},
+        // A held key whose key-up goes elsewhere: the window stops it when it loses the focus.
+        {"left held", [&] { QTest::keyPress(w, Qt::Key_Left); }, {Move("PanLeft", "Start", 24)}},
+        {"focus lost", [&] { window_->Send(platform::kWmActivate, platform::kWaInactive, 0); },
+         {Move("PanLeft", "Stop", 24)}},
+        {"left let go elsewhere", [&] { QTest::keyRelease(w, Qt::Key_Left); }, {}},
+        {"up held", [&] { QTest::keyPress(w, Qt::Key_Up); }, {Move("TiltUp", "Start", 24)}},
+        {"PTZ off: every movement stops, then the session",
+         [&] { QTest::mouseClick(window_->Button(kPtzButton), Qt::LeftButton); },
+         {Move("TiltUp", "Stop", 24), Move("TiltDown", "Stop", 24), Move("ZoomIn", "Stop", 0),
+          Move("ZoomOut", "Stop", 0),
+          "<CamCtrl><Command Name = \"Session\"><Action>Stop</Action><SessionID>17</SessionID>"
+          "</Command></CamCtrl>"}},
+        {"keys without PTZ mode", [&] { QTest::keyRelease(w, Qt::Key_Up); QTest::keyClick(w, Qt::Key_A); }, {}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Sent(), s.sent);
+    }
+    EXPECT_FALSE(window_->PtzMode());
+    EXPECT_EQ(window_->PtzSessionId(), 0u);
+    EXPECT_EQ(window_->Button(kPtzButton)->State(), ButtonState::Normal);
+}
+
+// Every state of the window's lifecycle and the nine buttons in it, in the order the window makes
+// them: Units, Cameras, Full View, Setup, About, Stop, PTZ, Previous, Next.
+TEST_F(LivePeerTest, ButtonStatesThroughTheLifecycle) {
+    {
+        MainViewerWindow& empty = Open({});
+        EXPECT_EQ(States(), "DDDNNDDDD") << "no unit configured";
+        EXPECT_EQ(empty.StatusText(), kNoCameraConnected);
+        window_.reset();
+    }
+    Open({{"Peer", peer_.Port(), sim_->DataPort()}});
+    const struct {
+        const char* state;
+        std::function<void()> act;
+        std::function<bool()> reached;
+        const char* buttons;
+    } lifecycle[] = {
+        {"no unit selected", [] {}, [] { return true; }, "NDDNNDDDD"},
+        {"waiting for the unit", [&] { ChooseUnit(0); },
+         [&] { return window_->CurrentCamera() == 0; }, "NDDNNDDDD"},
+        {"video, camera without PTZ",
+         [&] {
+             ASSERT_TRUE(peer_.Accept());
+             Unit("<CamInfo><Camera>0</Camera></CamInfo>");
+         },
+         [&] { return window_->Button(kStopButton)->State() == ButtonState::Normal; }, "NNNNNNDNN"},
+        {"video, PTZ camera", [&] { Unit("<CamInfo><Type>1</Type></CamInfo>"); },
+         [&] { return window_->Button(kPtzButton)->State() == ButtonState::Normal; }, "NNNNNNNNN"},
+        {"PTZ mode",
+         [&] {
+             window_->Send(kMsgPtzButton, 0, 0);
+             Unit("<CamCtrlEvent Name = \"BeginSessionSuccess\"><SessionID>3</SessionID></CamCtrlEvent>");
+         },
+         [&] { return window_->PtzSessionId() == 3; }, "NNNNNNPNN"},
+        {"session ended by the unit",
+         [&] { Unit("<CamCtrlEvent Name = \"SessionTerminated\"></CamCtrlEvent>"); },
+         [&] { return window_->PtzSessionId() == 0; }, "NNNNNNNNN"},
+        {"stopped", [&] { window_->Send(kMsgStopButton, 0, 0); },
+         [&] { return window_->CurrentCamera() == -1; }, "NNDNNDDDD"},
+        {"next camera: waiting again", [&] { window_->Send(kMsgNextCameraButton, 0, 0); },
+         [&] { return window_->CurrentCamera() == 1; }, "NNDNNDDDD"},
+        {"lost connection", [&] { peer_.Drop(); },
+         [&] { return window_->StatusText() == kLostConnection; }, "NDDNNDDDD"},
+    };
+    for (const auto& s : lifecycle) {
+        SCOPED_TRACE(s.state);
+        s.act();
+        ASSERT_TRUE(WaitUntil(s.reached));
+        EXPECT_EQ(States(), s.buttons);
+    }
+    EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// After Setup the window follows the settings: no unit left disables the Units button and the video
+// buttons; units again enable it, with a menu that lists them and keeps the selected one checked.
+TEST_F(MainViewerWindowTest, SetupAfterwardsFollowsTheUnits) {
+    MainViewerWindow& w = Open({{"First", 1, 1}});
+    ChooseUnit(0);
+    ASSERT_EQ(w.StatusText(), kConnectFail);
+
+    w.Settings().DeleteUnit(0);
+    w.Send(kMsgSetupButton, 0, 0);
+    EXPECT_EQ(States(), "DDDNNDDDD");
+
+    w.Settings().AddUnit(u"Second", u"127.0.0.1", u"5001", u"5000");
+    w.Settings().AddUnit(u"Third", u"127.0.0.1", u"5001", u"5000");
+    w.Send(kMsgSetupButton, 0, 0);
+    EXPECT_EQ(w.Button(kUnitsButton)->State(), ButtonState::Normal);
+    ASSERT_EQ(w.UnitsMenu()->ItemCount(), 2);
+    EXPECT_EQ(w.UnitsMenu()->ItemText(1), QStringLiteral("Third"));
+    EXPECT_EQ(w.UnitsMenu()->ItemCommand(1), kUnitCommandFirst + 1);
+    EXPECT_TRUE(w.UnitsMenu()->IsChecked(0));  // the selected position stays checked
+    EXPECT_FALSE(w.UnitsMenu()->IsChecked(1));
+}
+
+// The idle keep-alive: no timer without time-outs; otherwise timer 100 whose expiry resets the
+// system's idle timer through message 0x401.
+TEST_F(MainViewerWindowTest, IdleKeepAliveTimer) {
+    const struct {
+        const char* timeouts;
+        bool timer;
+    } cases[] = {{"0,0,0", false}, {"60,0,0", true}, {"60,30,0", true}, {"0,30,20", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.timeouts);
+        setenv("TARNVIEW_IDLE_TIMEOUTS", c.timeouts, 1);
+        MainViewerWindow& w = Open({});
+        EXPECT_EQ(w.HasTimer(kIdleTimerId), c.timer);
+        const int resets = platform::Power::ResetCount();
+        w.Send(platform::kWmTimer, kIdleTimerId, 0);
+        RunFor(20);
+        EXPECT_EQ(platform::Power::ResetCount(), resets + 1);
+        window_.reset();
+    }
+    unsetenv("TARNVIEW_IDLE_TIMEOUTS");
+}
+
+// A configured password is never skipped: until the login dialog is there, the program ends with
+// a box that says why.
+TEST_F(MainViewerWindowTest, AConfiguredPasswordEndsTheProgramWithoutTheLogin) {
+    const std::string path = (dir_.Path() / "Tarncfg.xml").string();
+    {
+        settings::SettingsStore store(path);
+        settings::SecurityInfo security;
+        security.Type = settings::SimplePassword;
+        security.Password = u"1234";
+        store.SetSecurity(security);
+    }
+    MainViewerWindow::Options options;
+    options.settingsPath = path;
+    MainViewerWindow window(options);
+    EXPECT_EQ(window.RunModal(), platform::kIdCancel);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(window.Button(kUnitsButton), nullptr);
+}
+
+}  // namespace
+}  // namespace tarn::ui
