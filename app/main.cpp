@@ -13,9 +13,9 @@
 
 #include <string>
 
-namespace {
-
 using namespace tarn;
+
+namespace {
 
 // The viewer's start options from its command line. False (exit 2, the message written) when
 // --unit names no unit of the settings file.
