@@ -1,68 +1,90 @@
-// tarnview: the viewer's entry. Reads the command line (viewer_options.h), checks a unit named on
-// it before any window is made, and hands the program to ViewerApp.
+// tarnview: the viewer's entry. Reads the command line (viewer_options.h) around the making of the
+// QApplication, checks a unit named on it before any window is made, and hands the program to
+// ViewerApp.
+#include "app/held_qt_messages.h"
 #include "app/viewer_options.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
+#include "tools/common/command_line.h"
 #include "ui/viewer_app.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <string>
-#include <vector>
 
-int main(int argc, char** argv) {
-    tarn::app::ViewerOptions options;
-    std::string error;
-    if (!tarn::app::ParseViewerOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "tarnview: %s\n", error.c_str());
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(tarn::app::kViewerUsage, stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("%s\n", tarn::app::kViewerVersion);
-        return 0;
-    }
+using namespace tarn;
 
-    tarn::ui::ViewerStart start;
+namespace {
+
+// The viewer's start options from its command line. False (exit 2, the message written) when
+// --unit names no unit of the settings file.
+bool MakeStart(const app::ViewerOptions& options, ui::ViewerStart& start) {
     start.settingsPath = options.configPath;
     start.cameraPosition = options.camera;
     start.screenshotPath = options.screenshot;
     start.screenshotFrames = options.frames;
     start.screenshotTimeoutSeconds = options.timeoutSeconds;
-    if (options.haveUnit) {
-        // The units menu lists the units in the file's order and selects the first of a name.
-        const std::string path = options.configPath.empty()
-                                     ? tarn::platform::ResolvePath(tarn::settings::SettingsFilePath)
-                                     : options.configPath;
-        tarn::settings::SettingsStore store(path);
-        store.SetSaveOnDestruction(false);
-        const std::u16string wanted = tarn::platform::FromUtf8(options.unit);
-        for (int i = 0; i < store.UnitCount() && start.unitPosition < 0; ++i) {
-            std::u16string name;
-            if (store.GetUnitName(i, name) && name == wanted)
-                start.unitPosition = i;
-        }
-        if (start.unitPosition < 0) {
-            std::fprintf(stderr, "tarnview: no unit named \"%s\" in %s\n", options.unit.c_str(),
-                         path.c_str());
-            return 2;
-        }
+    if (!options.haveUnit)
+        return true;
+    // The units menu lists the units in the file's order and selects the first of a name.
+    const std::string path = options.configPath.empty()
+                                 ? platform::ResolvePath(settings::SettingsFilePath)
+                                 : options.configPath;
+    settings::SettingsStore store(path);
+    store.SetSaveOnDestruction(false);
+    const std::u16string wanted = platform::FromUtf8(options.unit);
+    for (int i = 0; i < store.UnitCount() && start.unitPosition < 0; ++i) {
+        std::u16string name;
+        if (store.GetUnitName(i, name) && name == wanted)
+            start.unitPosition = i;
     }
+    if (start.unitPosition < 0) {
+        cmdline::Note(app::kViewerProgram,
+                      "no unit named \"" + options.unit + "\" in " + path);
+        return false;
+    }
+    return true;
+}
 
-    // Qt's own scaling enlarges the whole device screen; it must be set before the application.
-    if (!options.scale.empty())
-        qputenv("QT_SCALE_FACTOR", options.scale.c_str());
-    std::vector<char*> qtArgv;
-    for (std::string& a : options.qtArguments)
-        qtArgv.push_back(a.data());
-    qtArgv.push_back(nullptr);
-    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
-    QApplication app(qtArgc, qtArgv.data());
-    tarn::ui::ViewerApp viewer;
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string_view program = app::kViewerProgram;
+    std::string error;
+    // --help and --version need no screen, so they are answered before Qt looks for one.
+    app::EarlyOptions early;
+    if (app::ScanEarlyOptions(argc, argv, early, error) != cmdline::kExitOk)
+        return cmdline::UsageError(program, error, program);
+    if (early.version)
+        return cmdline::PrintVersion(app::kViewerName);
+    if (early.help)
+        return cmdline::PrintHelp(app::kViewerUsage);
+    // Qt's own scaling enlarges the whole device screen; it is read when the application is made.
+    if (early.scale > 0)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(early.scale));
+
+    // The application takes Qt's own options out of argv; the rest is the viewer's. A command
+    // line refused here ends with the viewer's own line alone.
+    app::HeldQtMessages qtMessages;
+    QApplication application(argc, argv);
+    app::ViewerOptions options;
+    const int status = app::ParseViewerOptions(argc, argv, options, error);
+    if (status != cmdline::kExitOk || options.help || options.version) {
+        qtMessages.Drop();
+        if (status == cmdline::kExitUsage)
+            return cmdline::UsageError(program, error, program);
+        if (status != cmdline::kExitOk)
+            return cmdline::Failure(program, error);
+        return options.version ? cmdline::PrintVersion(app::kViewerName)
+                               : cmdline::PrintHelp(app::kViewerUsage);
+    }
+    ui::ViewerStart start;
+    if (!MakeStart(options, start)) {
+        qtMessages.Drop();
+        return cmdline::kExitUsage;
+    }
+    qtMessages.Release();
+    ui::ViewerApp viewer;
     return viewer.Run(start);
 }

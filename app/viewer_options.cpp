@@ -1,131 +1,147 @@
 // The tarnview command line.
 #include "app/viewer_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "tools/common/command_line.h"
+#include "tools/common/picture_output.h"
+
+#include <array>
+#include <vector>
 
 namespace tarn::app {
 
 const char* const kViewerUsage =
     "usage: tarnview [--config PATH] [--unit NAME [--camera N]] [--scale N]\n"
     "                [--screenshot FILE [--frames N] [--timeout S]] [Qt options]\n"
+    "       tarnview --help | --version\n"
     "Shows live video of the units in the settings file (--config, else $TARNVIEW_CONFIG, else\n"
     "~/.config/tarnview/Tarncfg.xml) on a 240 x 320 device screen.\n"
-    "  --unit NAME        select that unit at start, as the units menu would\n"
+    "  --unit NAME        select that unit at start, as the units menu would (the first unit of\n"
+    "                     that name; none of that name is an error)\n"
     "  --camera N         then select camera position N (0 to 15), as the cameras menu would\n"
-    "  --scale N          enlarge the device screen N times on a large monitor\n"
+    "  --scale N          enlarge the device screen N times (1 to 8) on a large monitor\n"
     "  --screenshot FILE  write the device screen (.png, .ppm, .bmp) after N pictures were shown\n"
-    "                     (--frames, default 10) and end; end with 1 after S seconds without them\n"
-    "                     (--timeout, default 20). Works on the offscreen platform.\n"
-    "  --help, --version\n"
-    "Qt's own options pass through, e.g. -platform linuxfb or -platform offscreen.\n";
-
-const char* const kViewerVersion = "Tarnview 1.0.0.3";
+    "                     (--frames, 1 to 100000, default 10) and end; end with 1 after S seconds\n"
+    "                     without them (--timeout, 1 to 3600, default 20). Works on the offscreen\n"
+    "                     platform.\n"
+    "Options take their value as the next word or after \"=\"; \"--\" ends the options.\n"
+    "Qt's own options pass through, e.g. -platform linuxfb or -platform offscreen.\n"
+    "Exit status: 0 done, 1 failed (no screenshot within the time, a file that cannot be\n"
+    "written), 2 not a valid command line (also a --unit that names no unit).\n";
 
 namespace {
 
-bool ToInt(const std::string& text, int low, int high, int& value) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high)
-        return false;
-    value = static_cast<int>(v);
-    return true;
+// The viewer's options that take a value.
+constexpr std::array<std::string_view, 7> kValueOptions = {
+    "config", "unit", "camera", "scale", "screenshot", "frames", "timeout"};
+
+bool IsValueOption(std::string_view name) {
+    for (std::string_view option : kValueOptions) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+std::vector<cmdline::OptionInfo> ViewerOptionInfos() {
+    std::vector<cmdline::OptionInfo> infos;
+    for (std::string_view option : kValueOptions)
+        infos.push_back({option});
+    return infos;
+}
+
+// --scale: a whole number from 1 to 8 (more would not fit any monitor).
+bool ReadScale(cmdline::CommandLine& line, int& scale) {
+    return line.GetInt("scale", 0, 1, 8, scale);
 }
 
 }  // namespace
 
-bool ParseViewerOptions(int argc, char** argv, ViewerOptions& options, std::string& error) {
-    options = ViewerOptions{};
-    options.qtArguments.push_back(argc > 0 ? argv[0] : "tarnview");
-    bool haveFrames = false, haveTimeout = false;
+int ScanEarlyOptions(int argc, char* const* argv, EarlyOptions& early, std::string& error) {
+    early = EarlyOptions{};
+    bool haveScale = false;
+    std::string scaleText;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--", 0) != 0 || arg == "--") {
-            options.qtArguments.push_back(arg);
-            continue;
-        }
-        std::string name = arg.substr(2), value;
-        bool inlineValue = false;
-        if (const size_t eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            inlineValue = true;
-        }
-        if (name == "help" || name == "version") {
-            if (inlineValue) {
-                error = "--" + name + " takes no value";
-                return false;
+        const std::string_view word = argv[i];
+        if (word == "--")
+            break;
+        if (word == "--help" || word == "-h") {
+            early.help = true;
+        } else if (word == "--version") {
+            early.version = true;
+        } else if (word.substr(0, 2) == "--") {
+            std::string_view name = word.substr(2);
+            const size_t eq = name.find('=');
+            if (!IsValueOption(name.substr(0, eq)))
+                continue;  // the full read names what it does not know
+            std::string_view value;
+            if (eq != std::string_view::npos) {
+                value = name.substr(eq + 1);
+                name = name.substr(0, eq);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                continue;  // the full read says that it needs a value
             }
-            (name == "help" ? options.help : options.version) = true;
-            continue;
-        }
-        const bool known = name == "config" || name == "unit" || name == "camera" ||
-                           name == "scale" || name == "screenshot" || name == "frames" ||
-                           name == "timeout";
-        if (!known) {
-            error = "unknown option --" + name + " (try --help)";
-            return false;
-        }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                error = "--" + name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
-        if (name == "config") {
-            options.configPath = value;
-        } else if (name == "unit") {
-            options.haveUnit = true;
-            options.unit = value;
-        } else if (name == "camera") {
-            if (!ToInt(value, 0, 15, options.camera)) {
-                error = "--camera takes a camera position from 0 to 15, not \"" + value + "\"";
-                return false;
-            }
-        } else if (name == "scale") {
-            int scale = 0;
-            if (!ToInt(value, 1, 8, scale)) {
-                error = "--scale takes a whole number from 1 to 8, not \"" + value + "\"";
-                return false;
-            }
-            options.scale = value;
-        } else if (name == "screenshot") {
-            if (value.empty()) {
-                error = "--screenshot needs a file name";
-                return false;
-            }
-            options.screenshot = value;
-        } else if (name == "frames") {
-            haveFrames = true;
-            if (!ToInt(value, 1, 100000, options.frames)) {
-                error = "--frames takes a number from 1 to 100000, not \"" + value + "\"";
-                return false;
-            }
-        } else if (name == "timeout") {
-            haveTimeout = true;
-            if (!ToInt(value, 1, 3600, options.timeoutSeconds)) {
-                error = "--timeout takes seconds from 1 to 3600, not \"" + value + "\"";
-                return false;
+            if (name == "scale") {
+                haveScale = true;
+                scaleText = value;
             }
         }
     }
+    if (early.help || early.version || !haveScale)
+        return cmdline::kExitOk;
+    // Checked as the full read checks it, so that the message is the same.
+    std::string word = "--scale=" + scaleText;
+    char* const words[] = {argv[0], word.data()};
+    cmdline::CommandLine line({{"scale"}});
+    if (!line.Parse(2, words) || !ReadScale(line, early.scale)) {
+        error = line.Error();
+        return cmdline::kExitUsage;
+    }
+    return cmdline::kExitOk;
+}
+
+int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std::string& error) {
+    options = ViewerOptions{};
+    cmdline::CommandLine line(ViewerOptionInfos());
+    const bool parsed = line.Parse(argc, argv);
+    options.help = line.Help();
+    options.version = line.Version();
     if (options.help || options.version)
-        return true;
-    if (options.camera >= 0 && !options.haveUnit) {
+        return cmdline::kExitOk;
+    if (!parsed || !line.AtMostArguments(0) || !line.GetInt("camera", -1, 0, 15, options.camera) ||
+        !ReadScale(line, options.scale) ||
+        !line.GetInt("frames", options.frames, 1, 100000, options.frames) ||
+        !line.GetInt("timeout", options.timeoutSeconds, 1, 3600, options.timeoutSeconds)) {
+        error = line.Error();
+        return cmdline::kExitUsage;
+    }
+    options.configPath = line.Get("config");
+    options.haveUnit = line.Has("unit");
+    options.unit = line.Get("unit");
+    options.screenshot = line.Get("screenshot");
+    if (line.Has("camera") && !options.haveUnit) {
         error = "--camera goes with --unit";
-        return false;
+        return cmdline::kExitUsage;
     }
-    if ((haveFrames || haveTimeout) && options.screenshot.empty()) {
-        error = "--frames and --timeout go with --screenshot";
-        return false;
+    if (!line.Has("screenshot")) {
+        if (line.Has("frames") || line.Has("timeout")) {
+            error = "--frames and --timeout go with --screenshot";
+            return cmdline::kExitUsage;
+        }
+        return cmdline::kExitOk;
     }
-    return true;
+    if (options.screenshot.empty()) {
+        error = "--screenshot needs a file name";
+        return cmdline::kExitUsage;
+    }
+    // Before any window: a screenshot that could not be written is not worth waiting for.
+    switch (cmdline::CheckPictureOutput(options.screenshot, error)) {
+        case cmdline::OutputCheck::UnknownFormat: return cmdline::kExitUsage;
+        case cmdline::OutputCheck::CannotWrite: return cmdline::kExitFailure;
+        case cmdline::OutputCheck::Ok: break;
+    }
+    return cmdline::kExitOk;
 }
 
 }  // namespace tarn::app

@@ -46,7 +46,7 @@ TEST_F(TarnviewTest, AnswersWithoutAWindow) {
         {"--version", 0, "Tarnview 1.0.0.3\n"},
         {"--config " + config + " --unit Nowhere", 2,
          "tarnview: no unit named \"Nowhere\" in " + config + "\n"},
-        {"--bogus", 2, "tarnview: unknown option --bogus (try --help)\n"},
+        {"--bogus", 2, "tarnview: unknown option --bogus (see tarnview --help)\n"},
     };
     for (const auto& c : cases) {
         const test::CliResult r = RunViewer(c.arguments);
@@ -87,6 +87,21 @@ TEST_F(TarnviewTest, ScreenshotOfLiveVideoOnTheOffscreenPlatform) {
     for (int y = 0; y < 160; y += 8)
         for (int x = 32; x < 240; x += 8) different += picture.pixel(x, y) != first;
     EXPECT_GT(different, 50);
+}
+
+TEST_F(TarnviewTest, QtOptionsAndScaleTakeEffect) {
+    // No platform but the one given on the command line, which Qt takes for itself; --scale
+    // enlarges the device screen, so the screenshot holds twice as many pixels each way.
+    test::UnitSimProcess sim({"--name", "Depot"});
+    ASSERT_TRUE(sim.Started());
+    const std::string config = Settings(sim.LivePort(), sim.DataPort());
+    const std::string shot = (dir_.Path() / "scaled.png").string();
+    const test::CliResult r = test::RunProgram(
+        "QT_QPA_PLATFORM=none-such " TARNVIEW,
+        "-platform offscreen --config " + config + " --unit Depot --scale 2 --screenshot " + shot +
+            " --frames 1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(QImage(QString::fromStdString(shot)).size(), QSize(480, 640));
 }
 
 TEST_F(TarnviewTest, ScreenshotGivesUpWithoutPictures) {

@@ -1,78 +1,139 @@
-// The tarnview command line: one table of argument lists and what they give or why they fail.
+// The tarnview command line: what is read before the QApplication is made, and the full read of
+// what Qt left, as tables of argument lists and what they give or why they are refused.
 #include "app/viewer_options.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tests/support/temp_dir.h"
+#include "tools/common/command_line.h"
 
 namespace tarn::app {
 namespace {
 
-struct Parsed {
-    bool ok;
-    ViewerOptions options;
-    std::string error;
+using cmdline::kExitFailure;
+using cmdline::kExitOk;
+using cmdline::kExitUsage;
+
+struct Words {
+    explicit Words(std::vector<std::string> args) : words(std::move(args)) {
+        words.insert(words.begin(), "tarnview");
+        for (auto& w : words) argv.push_back(w.data());
+    }
+    int Count() const { return static_cast<int>(argv.size()); }
+    std::vector<std::string> words;
+    std::vector<char*> argv;
 };
 
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "tarnview");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    Parsed p;
-    p.ok = ParseViewerOptions(static_cast<int>(argv.size()), argv.data(), p.options, p.error);
-    return p;
+int Parse(std::vector<std::string> args, ViewerOptions& options, std::string& error) {
+    Words w(std::move(args));
+    return ParseViewerOptions(w.Count(), w.argv.data(), options, error);
 }
 
 TEST(ViewerOptions, AcceptedCommandLines) {
-    Parsed p = Parse({"--config", "/tmp/a.xml", "--unit=Depot", "--camera", "3", "--screenshot",
-                      "s.png", "--frames=4", "--timeout", "7", "--scale", "2"});
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.options.configPath, "/tmp/a.xml");
-    EXPECT_TRUE(p.options.haveUnit);
-    EXPECT_EQ(p.options.unit, "Depot");
-    EXPECT_EQ(p.options.camera, 3);
-    EXPECT_EQ(p.options.screenshot, "s.png");
-    EXPECT_EQ(p.options.frames, 4);
-    EXPECT_EQ(p.options.timeoutSeconds, 7);
-    EXPECT_EQ(p.options.scale, "2");
-    EXPECT_EQ(p.options.qtArguments, std::vector<std::string>{"tarnview"});
+    test::TempDir dir;
+    const std::string shot = (dir.Path() / "s.PNG").string();
+    ViewerOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--config", "/tmp/a.xml", "--unit=Depot", "--camera", "3", "--screenshot", shot,
+                     "--frames=4", "--timeout", "7", "--scale", "2"},
+                    o, error),
+              kExitOk)
+        << error;
+    EXPECT_EQ(o.configPath, "/tmp/a.xml");
+    EXPECT_TRUE(o.haveUnit);
+    EXPECT_EQ(o.unit, "Depot");
+    EXPECT_EQ(o.camera, 3);
+    EXPECT_EQ(o.screenshot, shot);
+    EXPECT_EQ(o.frames, 4);
+    EXPECT_EQ(o.timeoutSeconds, 7);
+    EXPECT_EQ(o.scale, 2);
 
-    // Qt's own options, with their values, pass through in order; defaults stay.
-    p = Parse({"-platform", "offscreen", "--unit", "", "-style", "fusion"});
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.options.qtArguments,
-              (std::vector<std::string>{"tarnview", "-platform", "offscreen", "-style", "fusion"}));
-    EXPECT_TRUE(p.options.haveUnit);
-    EXPECT_EQ(p.options.camera, -1);
-    EXPECT_EQ(p.options.frames, 10);
-    EXPECT_EQ(p.options.timeoutSeconds, 20);
+    // Nothing given: the defaults; an empty unit name is still a unit to look for.
+    ASSERT_EQ(Parse({"--unit", ""}, o, error), kExitOk) << error;
+    EXPECT_TRUE(o.haveUnit);
+    EXPECT_EQ(o.camera, -1);
+    EXPECT_EQ(o.scale, 0);
+    EXPECT_EQ(o.screenshot, "");
+    EXPECT_EQ(o.frames, 10);
+    EXPECT_EQ(o.timeoutSeconds, 20);
 
-    EXPECT_TRUE(Parse({"--version"}).options.version);
-    EXPECT_TRUE(Parse({"--help", "--camera", "3"}).ok);  // help wins over what does not go together
+    // --help and --version win over what does not go together.
+    ASSERT_EQ(Parse({"--camera", "3", "--help"}, o, error), kExitOk);
+    EXPECT_TRUE(o.help);
+    ASSERT_EQ(Parse({"--version", "--frames", "3"}, o, error), kExitOk);
+    EXPECT_TRUE(o.version);
 }
 
 TEST(ViewerOptions, RefusedCommandLines) {
+    test::TempDir dir;
+    const std::string folder = dir.Path().string();
     const struct {
         std::vector<std::string> args;
-        const char* error;
+        int status;
+        std::string error;
     } cases[] = {
-        {{"--bogus"}, "unknown option --bogus (try --help)"},
-        {{"--unit"}, "--unit needs a value"},
-        {{"--unit", "A", "--camera", "16"}, "--camera takes a camera position from 0 to 15, not \"16\""},
-        {{"--unit", "A", "--camera", "x"}, "--camera takes a camera position from 0 to 15, not \"x\""},
-        {{"--camera", "1"}, "--camera goes with --unit"},
-        {{"--frames", "3"}, "--frames and --timeout go with --screenshot"},
-        {{"--screenshot", "a.png", "--frames", "0"}, "--frames takes a number from 1 to 100000, not \"0\""},
-        {{"--screenshot", "a.png", "--timeout", "-1"}, "--timeout takes seconds from 1 to 3600, not \"-1\""},
-        {{"--screenshot="}, "--screenshot needs a file name"},
-        {{"--scale", "0"}, "--scale takes a whole number from 1 to 8, not \"0\""},
-        {{"--version=1"}, "--version takes no value"},
+        {{"--bogus"}, kExitUsage, "unknown option --bogus"},
+        {{"-platform", "offscreen"}, kExitUsage, "unknown option -platform"},  // Qt took it before
+        {{"extra"}, kExitUsage, "unexpected argument extra"},
+        {{"--", "--unit", "A"}, kExitUsage, "unexpected argument --unit"},
+        {{"--unit"}, kExitUsage, "--unit needs a value"},
+        {{"--unit", "A", "--camera", "16"}, kExitUsage, "--camera takes a whole number from 0 to 15, not \"16\""},
+        {{"--unit", "A", "--camera", "x"}, kExitUsage, "--camera takes a whole number from 0 to 15, not \"x\""},
+        {{"--camera", "1"}, kExitUsage, "--camera goes with --unit"},
+        {{"--scale", "0"}, kExitUsage, "--scale takes a whole number from 1 to 8, not \"0\""},
+        {{"--scale", "abc"}, kExitUsage, "--scale takes a whole number from 1 to 8, not \"abc\""},
+        {{"--frames", "3"}, kExitUsage, "--frames and --timeout go with --screenshot"},
+        {{"--screenshot", "a.png", "--frames", "0"}, kExitUsage, "--frames takes a whole number from 1 to 100000, not \"0\""},
+        {{"--screenshot", "a.png", "--timeout", "-1"}, kExitUsage, "--timeout takes a whole number from 1 to 3600, not \"-1\""},
+        {{"--screenshot="}, kExitUsage, "--screenshot needs a file name"},
+        {{"--screenshot", "a.gif"}, kExitUsage, "unknown picture format of a.gif (use .png, .ppm or .bmp)"},
+        {{"--screenshot", folder + "/none/a.png"}, kExitFailure,
+         "cannot write " + folder + "/none/a.png: No such file or directory"},
+        {{"--screenshot", folder + "/a.png"}, kExitFailure, "cannot write " + folder + "/a.png: Is a directory"},
+        {{"--version=1"}, kExitUsage, "--version takes no value"},
+    };
+    // A folder named like a picture is no place for one.
+    std::filesystem::create_directory(dir.Path() / "a.png");
+    for (const auto& c : cases) {
+        ViewerOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, o, error), c.status) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ViewerOptions, WhatIsReadBeforeTheApplication) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        bool help, version;
+        int scale;
+        std::string error;
+    } cases[] = {
+        {{"-platform", "offscreen", "--scale", "2"}, kExitOk, false, false, 2, ""},
+        {{"--scale=3", "--unit", "A", "--scale", "4"}, kExitOk, false, false, 4, ""},  // the later one
+        {{"--unit", "--scale", "--config", "x"}, kExitOk, false, false, 0, ""},  // a unit named so
+        {{"--", "--scale", "9", "--help"}, kExitOk, false, false, 0, ""},        // not options
+        {{"--bogus", "--help"}, kExitOk, true, false, 0, ""},
+        {{"-h"}, kExitOk, true, false, 0, ""},
+        {{"--scale", "0", "--version"}, kExitOk, false, true, 0, ""},
+        {{"--scale"}, kExitOk, false, false, 0, ""},  // the full read says what is missing
+        {{"--scale", "9"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"9\""},
+        {{"--scale=abc"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"abc\""},
     };
     for (const auto& c : cases) {
-        const Parsed p = Parse(c.args);
-        EXPECT_FALSE(p.ok) << c.error;
-        EXPECT_EQ(p.error, c.error);
+        Words w(c.args);
+        EarlyOptions early;
+        std::string error;
+        EXPECT_EQ(ScanEarlyOptions(w.Count(), w.argv.data(), early, error), c.status) << c.error;
+        EXPECT_EQ(early.help, c.help) << testing::PrintToString(c.args);
+        EXPECT_EQ(early.version, c.version) << testing::PrintToString(c.args);
+        EXPECT_EQ(early.scale, c.scale) << testing::PrintToString(c.args);
+        EXPECT_EQ(error, c.error);
     }
 }
 

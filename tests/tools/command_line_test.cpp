@@ -57,6 +57,8 @@ TEST(CommandLine, FormsOfOptionsAndArguments) {
         {{"a", "--port"}, false, "--port needs a value", {"a"}, "-", "-", "no"},
         {{"-o"}, false, "-o needs a value", {}, "-", "-", "no"},
         {{"--verbose=1"}, false, "--verbose takes no value", {}, "-", "-", "no"},
+        {{"--help=all"}, false, "--help takes no value", {}, "-", "-", "no"},
+        {{"--version=2"}, false, "--version takes no value", {}, "-", "-", "no"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -1,7 +1,7 @@
 // The command-line conventions every program of ours keeps, in one table across the programs:
 // --help on standard output with exit 0, --version, an unknown option or a stray argument named
 // on standard error with the program's name and exit 2, "--" ending the options, values checked
-// before anything is done, and exit 1 for a failure.
+// before anything is done, and exit 1 for a failure. The viewer's rows end before any window.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -48,6 +48,13 @@ TEST(Conventions, EveryProgramSpeaksTheSameWay) {
 
     const std::string cli = TARNVIEW_CLI;
     const std::string sim = TARN_UNITSIM;
+#ifdef TARNVIEW
+    // The viewer with no way to make a window (no such platform), and on the offscreen platform
+    // with XDG_RUNTIME_DIR unset, so that Qt has a remark to make at start; both bounded in
+    // time, should a usage error reach a window.
+    const std::string noScreen = "timeout 30 env QT_QPA_PLATFORM=none-such " TARNVIEW;
+    const std::string viewer = "timeout 30 env -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen " TARNVIEW;
+#endif
     struct Case {
         const std::string& program;
         std::string arguments;
@@ -102,6 +109,32 @@ TEST(Conventions, EveryProgramSpeaksTheSameWay) {
              "\n"},
         {sim, "--data-port " + busyPort, 1, "",
          "tarn-unitsim: cannot listen on 127.0.0.1:" + busyPort + ": Address already in use\n"},
+#ifdef TARNVIEW
+        // Help, version and --scale are answered before Qt looks for a screen; Qt's own options
+        // pass through to it; a refused command line is the viewer's own line alone.
+        {noScreen, "--help", 0, "usage: tarnview [--config PATH]", ""},
+        {noScreen, "-platform offscreen --version", 0, "Tarnview 1.0.0.3\n", ""},
+        {noScreen, "--scale 0", 2, "",
+         "tarnview: --scale takes a whole number from 1 to 8, not \"0\" (see tarnview --help)\n"},
+        {noScreen, "-platform offscreen extra", 2, "",
+         "tarnview: unexpected argument extra (see tarnview --help)\n"},
+        {viewer, "--bogus", 2, "", "tarnview: unknown option --bogus (see tarnview --help)\n"},
+        {viewer, "-- --unit", 2, "", "tarnview: unexpected argument --unit (see tarnview --help)\n"},
+        {viewer, "--scale abc", 2, "",
+         "tarnview: --scale takes a whole number from 1 to 8, not \"abc\" (see tarnview --help)\n"},
+        {viewer, "--unit A --camera 16", 2, "",
+         "tarnview: --camera takes a whole number from 0 to 15, not \"16\" (see tarnview --help)\n"},
+        {viewer, "--screenshot s.png --timeout 0", 2, "",
+         "tarnview: --timeout takes a whole number from 1 to 3600, not \"0\" (see tarnview --help)\n"},
+        {viewer, "--screenshot picture.gif", 2, "",
+         "tarnview: unknown picture format of picture.gif (use .png, .ppm or .bmp) (see tarnview "
+         "--help)\n"},
+        {viewer, config + " --unit Nobody", 2, "",
+         "tarnview: no unit named \"Nobody\" in " + (temp.Path() / "Tarncfg.xml").string() + "\n"},
+        {viewer, "--screenshot '" + (temp.Path() / "none" / "s.png").string() + "'", 1, "",
+         "tarnview: cannot write " + (temp.Path() / "none" / "s.png").string() +
+             ": No such file or directory\n"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.arguments);

@@ -3,15 +3,12 @@
 #include "tools/cli/picture_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #ifdef TARN_HAVE_QT_GUI
@@ -24,25 +21,16 @@ namespace tarn::cli {
 
 namespace {
 
-std::string Extension(const std::string& path) {
-    const auto dot = path.find_last_of('.');
-    const auto slash = path.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
-bool KnownFormat(const std::string& ext, std::string& error, const std::string& path) {
-    if (ext == "ppm")
+// Whether this build writes `format` (PictureFormat of `path`): "ppm" always, "png" and "bmp"
+// with Qt Gui.
+bool KnownFormat(const std::string& format, std::string& error, const std::string& path) {
+    if (format == "ppm")
         return true;
-    if (ext == "png" || ext == "bmp") {
+    if (format == "png" || format == "bmp") {
 #ifdef TARN_HAVE_QT_GUI
         return true;
 #else
-        error = "." + ext + " files need the Qt build; use .ppm";
+        error = "." + format + " files need the Qt build; use .ppm";
         return false;
 #endif
     }
@@ -95,35 +83,14 @@ bool WriteBytes(const std::string& path, std::string_view bytes, std::string& er
 }  // namespace
 
 OutputCheck CheckPictureOutput(const std::string& path, std::string& error) {
-    if (!KnownFormat(Extension(path), error, path))
+    if (!KnownFormat(cmdline::PictureFormat(path), error, path))
         return OutputCheck::UnknownFormat;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = CannotWrite(path, EISDIR);
-        return OutputCheck::CannotWrite;
-    }
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        error = CannotWrite(path, errno);
-        return OutputCheck::CannotWrite;
-    }
-    if (!S_ISDIR(info.st_mode)) {
-        error = CannotWrite(path, ENOTDIR);
-        return OutputCheck::CannotWrite;
-    }
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        error = CannotWrite(path, errno);
-        return OutputCheck::CannotWrite;
-    }
-    return OutputCheck::Ok;
+    return cmdline::CheckPictureOutput(path, error);
 }
 
 bool WritePicture(const std::string& path, const uint8_t* bgr, int width, int height, int stride,
                   std::string& error) {
-    const std::string ext = Extension(path);
+    const std::string ext = cmdline::PictureFormat(path);
     if (!KnownFormat(ext, error, path))
         return false;
     if (ext == "ppm")

@@ -2,12 +2,14 @@
 // ".png" and ".bmp" through Qt Gui's QImage (when Qt is built), ".ppm" (binary P6) always.
 #pragma once
 
+#include "tools/common/picture_output.h"
+
 #include <cstdint>
 #include <string>
 
 namespace tarn::cli {
 
-enum class OutputCheck { Ok, UnknownFormat, CannotWrite };
+using cmdline::OutputCheck;
 
 // Checked before any work is done: the extension names a format this build writes, and the
 // file can be made where it is to go (its folder exists and is writable, it is not a folder).

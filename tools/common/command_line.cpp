@@ -42,6 +42,10 @@ bool CommandLine::Parse(int argc, char* const* argv, int first) {
             inlineValue = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
+        if (longForm && inlineValue && (name == "help" || name == "version")) {
+            error_ = "--" + std::string(name) + " takes no value";
+            return false;
+        }
         const OptionInfo* option = (longForm || name.size() == 1) ? Find(name) : nullptr;
         if (option == nullptr || (!longForm && name.size() != 1) || (longForm && name.size() == 1)) {
             error_ = "unknown option " + std::string(longForm ? "--" : "-") + std::string(name);
