@@ -21,11 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kDir = fs::path(TARN_BUILD_DIR) / "test_output" / "cli_decode";
+// Each test has a folder of its own: ctest runs the tests of this program at the same time.
+fs::path TestDir() {
+    return fs::path(TARN_BUILD_DIR) / "test_output" / "cli_decode" /
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    fs::create_directories(kDir);
-    const fs::path path = kDir / name;
+    fs::create_directories(TestDir());
+    const fs::path path = TestDir() / name;
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -35,8 +39,8 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
 // Runs the command; returns its exit status (-1 when it did not exit normally, e.g. a crash).
 // `messages`, when given, receives what it wrote to standard error.
 int RunDecode(const std::string& arguments, std::string* messages = nullptr) {
-    fs::create_directories(kDir);
-    const std::string errFile = (kDir / "stderr.txt").string();
+    fs::create_directories(TestDir());
+    const std::string errFile = (TestDir() / "stderr.txt").string();
     const std::string command =
         std::string(TARN_CLI) + " decode " + arguments + " >/dev/null 2>'" + errFile + "'";
     const int status = std::system(command.c_str());
@@ -92,7 +96,7 @@ TEST(CliDecode, WritesTheLastPictureOfTheStream) {
     const Stream stream;
     const std::string key = WriteFile("key.bin", stream.payloads[0]);
     const std::string partial = WriteFile("partial.bin", stream.payloads[1]);
-    const std::string out = (kDir / "stream.ppm").string();
+    const std::string out = (TestDir() / "stream.ppm").string();
     ASSERT_EQ(RunDecode(key + " " + partial + " -o " + out), 0);
 
     Keep expected;
@@ -108,11 +112,11 @@ TEST(CliDecode, WritesTheLastPictureOfTheStream) {
     EXPECT_NE(RunDecode("--width 320 --height 240 " + key + " -o " + out), 0);
     // A partial picture alone: nothing to build on.
     EXPECT_NE(RunDecode("--width 214 --height 160 " + partial + " -o " + out), 0);
-    EXPECT_NE(RunDecode(key + " -o " + (kDir / "picture.xyz").string()), 0);
+    EXPECT_NE(RunDecode(key + " -o " + (TestDir() / "picture.xyz").string()), 0);
     EXPECT_NE(RunDecode(key), 0);
 #ifdef TARN_HAVE_QT_GUI
-    EXPECT_EQ(RunDecode(key + " " + partial + " -o " + (kDir / "stream.png").string()), 0);
-    EXPECT_TRUE(fs::exists(kDir / "stream.png"));
+    EXPECT_EQ(RunDecode(key + " " + partial + " -o " + (TestDir() / "stream.png").string()), 0);
+    EXPECT_TRUE(fs::exists(TestDir() / "stream.png"));
 #endif
 }
 
@@ -121,7 +125,7 @@ TEST(CliDecode, WritesTheLastPictureOfTheStream) {
 TEST(CliDecode, OutputFilesThatCannotBeWrittenSayWhy) {
     const Stream stream;
     const std::string key = WriteFile("key.bin", stream.payloads[0]);
-    const fs::path full = kDir / "full.ppm";
+    const fs::path full = TestDir() / "full.ppm";
     fs::remove(full);
     fs::create_symlink("/dev/full", full);
     struct Case {
@@ -130,9 +134,9 @@ TEST(CliDecode, OutputFilesThatCannotBeWrittenSayWhy) {
         std::string message;
     };
     const Case cases[] = {
-        {(kDir / "picture.xyz").string(), 2, "unknown picture format of "},
-        {(kDir / "no" / "such" / "folder.ppm").string(), 1, ": No such file or directory"},
-        {kDir.string() + "/", 2, "unknown picture format"},
+        {(TestDir() / "picture.xyz").string(), 2, "unknown picture format of "},
+        {(TestDir() / "no" / "such" / "folder.ppm").string(), 1, ": No such file or directory"},
+        {TestDir().string() + "/", 2, "unknown picture format"},
         {full.string(), 1, "cannot write " + full.string() + ": No space left on device"},
     };
     for (const Case& c : cases) {
@@ -143,10 +147,10 @@ TEST(CliDecode, OutputFilesThatCannotBeWrittenSayWhy) {
         EXPECT_EQ(messages.rfind("tarnview-cli: ", 0), 0u) << messages;
     }
     std::string messages;
-    EXPECT_EQ(RunDecode((kDir / "missing.bin").string() + " -o " + (kDir / "m.ppm").string(),
+    EXPECT_EQ(RunDecode((TestDir() / "missing.bin").string() + " -o " + (TestDir() / "m.ppm").string(),
                         &messages),
               1);
-    EXPECT_NE(messages.find("cannot read " + (kDir / "missing.bin").string() +
+    EXPECT_NE(messages.find("cannot read " + (TestDir() / "missing.bin").string() +
                             ": No such file or directory"),
               std::string::npos)
         << messages;
@@ -169,10 +173,10 @@ TEST(CliDecode, DamagedPayloadsNeverCrash) {
         const std::string name = WriteFile("damaged" + std::to_string(i) + ".bin", damaged[i]);
         files += " " + name;
         const int status =
-            RunDecode("--width 214 --height 160 " + name + " -o " + (kDir / "d.ppm").string());
+            RunDecode("--width 214 --height 160 " + name + " -o " + (TestDir() / "d.ppm").string());
         EXPECT_TRUE(status == 0 || status == 1) << "payload " << i << " status " << status;
     }
-    EXPECT_EQ(RunDecode(files + " -o " + (kDir / "damaged.ppm").string()), 0);
+    EXPECT_EQ(RunDecode(files + " -o " + (TestDir() / "damaged.ppm").string()), 0);
 }
 
 }  // namespace
