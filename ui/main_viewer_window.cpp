@@ -139,6 +139,16 @@ MainViewerWindow::MainViewerWindow(Options options)
     for (uint32_t id : {static_cast<uint32_t>(platform::kIdOk), static_cast<uint32_t>(platform::kIdCancel)}) {
         OnCommand(id, [this](uint32_t command) {
             endRequested_ = true;
+            // Behind the full view this window is hidden, and a hidden window's modal run does
+            // not end: the view goes first (without restarting the stream, which ends too).
+            if (fullViewActive_ && fullView_) {
+                std::lock_guard lock(framePath_.FrameLock());
+                fullView_->Close();
+                fullView_->EndCameraControl();
+                drawMode_ = kDrawModeWindow;
+                fullViewActive_ = false;
+                show();
+            }
             EndDialog(static_cast<int>(command));
         });
     }
