@@ -493,7 +493,8 @@ TEST_F(FullViewTest, FramesWhileEnteringLeavingAndStepping) {
         ASSERT_TRUE(w.FullViewActive());
         if (WaitUntil([&] { return w.PresentedPictures() > 0; }, 5000))
             ++drawnInFullView;
-        for (uintptr_t step : {kStepNextCamera, kStepNextCamera, kStepPreviousCamera}) {
+        // Between cameras 0 and 1, so that every round has video to draw.
+        for (uintptr_t step : {kStepNextCamera, kStepPreviousCamera, kStepNextCamera, kStepPreviousCamera}) {
             RunFor(40);
             w.Send(WM_USER_FULLVIEW_CHANGE_CAMERA, step, 0);
             if (FullScreenView* view = w.FullView(); view && view->Window())
