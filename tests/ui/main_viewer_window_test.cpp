@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
 #include "tests/ui/dialogs/dialog_harness.h"
+#include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_unit_dialog.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/setup_dialog.h"
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -630,6 +632,22 @@ TEST_F(MainViewerWindowTest, SetupChangesTheUnitsMenu) {
     EXPECT_EQ(w.Settings().UnitCount(), 0);
     EXPECT_EQ(States(), "DDDNNDDDD");
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The About button shows the About box over the window, which stays as it was.
+TEST_F(MainViewerWindowTest, AboutButtonShowsTheAboutBox) {
+    MainViewerWindow& w = Open({{"First", 1, 1}});
+    test::Watchdog dog;
+    QString version;
+    test::WhenShown(QStringLiteral("About"), [&](platform::MessageWindow& about) {
+        version = qobject_cast<QLabel*>(ItemOf(about, kAboutVersion))->text();
+        test::Press(about, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.Button(kAboutButton), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(&w);
+    EXPECT_EQ(version, QStringLiteral("Version 1.0.0.3"));
+    EXPECT_EQ(States(), "NDDNNDDDD");
+    EXPECT_EQ(w.StatusText(), kNoCameraConnected);
 }
 
 // A settings file the viewer cannot read (here a folder in its place) is said once at start, in
