@@ -1,5 +1,6 @@
 // MainViewerWindow: construction and teardown order, the control pad, painting, the receive
-// thread's handlers and their window-thread halves, menus, commands, keys and the idle timer.
+// thread's handlers and their window-thread halves, menus, commands, the full view, the dialogs,
+// keys and the idle timer.
 #include "ui/main_viewer_window.h"
 
 #include "net/tcp_client.h"
@@ -14,6 +15,9 @@
 #include "session/live_events.h"
 #include "session/request_sender.h"
 #include "settings/settings_store.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/login_dialog.h"
+#include "ui/dialogs/setup_dialog.h"
 #include "video/colour_convert.h"
 
 #include <QCoreApplication>
@@ -135,6 +139,16 @@ MainViewerWindow::MainViewerWindow(Options options)
     for (uint32_t id : {static_cast<uint32_t>(platform::kIdOk), static_cast<uint32_t>(platform::kIdCancel)}) {
         OnCommand(id, [this](uint32_t command) {
             endRequested_ = true;
+            // Behind the full view this window is hidden, and a hidden window's modal run does
+            // not end: the view goes first (without restarting the stream, which ends too).
+            if (fullViewActive_ && fullView_) {
+                std::lock_guard lock(framePath_.FrameLock());
+                fullView_->Close();
+                fullView_->EndCameraControl();
+                drawMode_ = kDrawModeWindow;
+                fullViewActive_ = false;
+                show();
+            }
             EndDialog(static_cast<int>(command));
         });
     }
@@ -199,6 +213,11 @@ void MainViewerWindow::SetStartSelection(int unitPosition, int cameraPosition) {
 
 void MainViewerWindow::InitDialog() {
     platform::DeviceScreen::Place(this);
+
+    // A settings file that could not be read whole is said once, before anything else asks for
+    // it (the login compares with what was read).
+    if (!settings_->LoadMessage().empty())
+        platform::ShowMessageBox(this, settings_->LoadMessage(), u"Tarnview");
 
     receiver_ = std::make_unique<session::EventReceiver>(this);
     net::TcpClientOptions liveOptions;
@@ -297,7 +316,12 @@ void MainViewerWindow::Teardown() {
     // first (closing already stops the frame path from acknowledging).
     if (live_)
         live_->Close();
-    // The full-screen view goes here, once there is one.
+    {
+        // No frame can reach the view any more (closing, and the receive thread has left).
+        std::lock_guard lock(framePath_.FrameLock());
+        fullView_.reset();
+        fullViewActive_ = false;
+    }
     sender_.reset();
     live_.reset();
     receiver_.reset();
@@ -313,19 +337,29 @@ void MainViewerWindow::Teardown() {
     KillTimer(kIdleTimerId);
 }
 
-// The dialogs of the login, Setup and About come with their own classes; until then a configured
-// password cannot be checked, so the program ends rather than skip the check.
 bool MainViewerWindow::RunLoginDialog() {
-    platform::ShowMessageBox(this,
-                             QStringLiteral("A password is set for this viewer, but this build "
-                                            "cannot ask for it. The viewer ends."),
-                             QStringLiteral("Login"));
-    return false;
+    LoginDialog login(*settings_, this);
+    return login.RunModal() == platform::kIdOk;
 }
 
-void MainViewerWindow::RunSetupDialog() {}
+// Every change in Setup is saved at once. A save the store refuses or cannot make (a file it
+// could not read is never written over) would otherwise go unnoticed until the change is missing
+// at the next start: the user is told once, when Setup closes, with the store's reason.
+void MainViewerWindow::RunSetupDialog() {
+    const std::string before = settings::SettingsFileBytes(settings_->Root());
+    {
+        SetupDialog setup(*settings_, this);
+        setup.RunModal();
+    }
+    const bool changed = settings::SettingsFileBytes(settings_->Root()) != before;
+    if (changed && !settings_->LastSaveSucceeded())
+        platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
+}
 
-void MainViewerWindow::RunAboutBox() {}
+void MainViewerWindow::RunAboutBox() {
+    AboutDialog about(this);
+    about.RunModal();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Status text, buttons, painting
@@ -406,7 +440,15 @@ void MainViewerWindow::AcknowledgeFrame() {
 void MainViewerWindow::PresentPicture(const video::FrameDecoder& decoder, int width, int height) {
     const int mode = drawMode_.load();
     if (mode == kDrawModeFullView) {
-        // The full-screen view draws the 320 x 240 picture into display memory here.
+        // Straight into display memory, turned; the view replaces the job's output.
+        if (!fullView_ || width != kFullViewPictureWidth || height != kFullViewPictureHeight ||
+            pictureBuffer_.empty()) {
+            return;
+        }
+        fullView_->DrawPicture(video::MakeConvertJob(decoder, kFullViewPictureWidth,
+                                                     kFullViewPictureHeight, pictureBuffer_.data(),
+                                                     kFullViewPictureWidth * 3));
+        presented_.fetch_add(1);
         return;
     }
     if (mode != kDrawModeWindow || width != kPictureWidth || height != kPictureHeight ||
@@ -431,9 +473,11 @@ void MainViewerWindow::PresentPicture(const video::FrameDecoder& decoder, int wi
 void MainViewerWindow::OnCameraStatus(const uint8_t* payload, int32_t length) {
     std::lock_guard lock(framePath_.FrameLock());
     ptzCapable_ = false;
-    // With the full view active, its PTZ-capable mark follows (cleared here, set below).
     const bool ptz = session::ReadCameraStatus(payload, length);
     ptzCapable_ = ptz;
+    // The view is made under this lock, so it is there or not for the whole handler.
+    if (fullViewActive_ && fullView_)
+        fullView_->SetPtzCapable(ptz);
     Post(kMsgCameraStatus, liveGeneration_.load(), 0);
 }
 
@@ -500,8 +544,10 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
             ptzSessionId_ = sessionId;
             SetButtonState(kPtzButton, ButtonState::Pressed);
             ptzMode_ = true;
+        } else if (fullView_) {
+            fullView_->SetSessionId(static_cast<int32_t>(sessionId));
+            fullView_->MarkPtzCapable(true);
         }
-        // In the full view the view keeps the session id and its PTZ-capable mark.
         break;
     case session::CameraControlEventKind::BeginSessionFailure:
         ptzMode_ = false;
@@ -512,8 +558,10 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
             ptzSessionId_ = 0;
             SetButtonState(kPtzButton, ButtonState::Normal);
             ptzMode_ = false;
+        } else if (fullView_) {
+            fullView_->SetSessionId(0);
+            fullView_->MarkPtzCapable(false);
         }
-        // In the full view the view's session id goes to 0 and its mark is cleared.
         break;
     case session::CameraControlEventKind::None:
         break;
@@ -539,7 +587,13 @@ void MainViewerWindow::ApplyLostConnection(uintptr_t generation) {
     SetVideoButtons(ButtonState::Disabled, {kCamerasButton, kFullViewButton, kStopButton, kPtzButton,
                                             kNextCameraButton, kPreviousCameraButton});
     framePath_.SetVideoFlowing(false);
-    // With the full-screen view open, it goes black instead, without a box.
+    // With the full-screen view open, it goes black, without a box: stepping and camera control
+    // are shown disabled there. A view left earlier (hidden, kept for the next time) does not
+    // swallow the box.
+    if (fullViewActive_ && fullView_) {
+        fullView_->Blank(true);
+        return;
+    }
     platform::ShowMessageBox(
         this,
         QStringLiteral("Connection to remote unit %1 was unexpectedly disconnected with error code:%2 %3")
@@ -712,7 +766,7 @@ void MainViewerWindow::SelectCamera(const std::u16string& address, int camera) {
     ptzMode_ = false;
 }
 
-void MainViewerWindow::ChangeCamera(int position, bool step) {
+void MainViewerWindow::ChangeCamera(int position, bool step, bool repaintStatus) {
     if (Busy() || !camerasMenu_)
         return;
     camerasMenu_->CheckItem(selectedCamera_, false);
@@ -733,7 +787,16 @@ void MainViewerWindow::ChangeCamera(int position, bool step) {
         SelectCamera(address, selectedCamera_);
         status += u":" + cameraText;
     }
-    SetStatusText(status);
+    if (repaintStatus) {
+        SetStatusText(status);
+    } else {
+        // The window is hidden behind the full view: the text is kept and the picture cleared,
+        // nothing is repainted now.
+        statusText_ = status;
+        std::lock_guard lock(framePath_.FrameLock());
+        if (!pictureBuffer_.empty())
+            std::memset(pictureBuffer_.data(), 0, pictureBuffer_.size());
+    }
 }
 
 void MainViewerWindow::StopVideo() {
@@ -772,16 +835,72 @@ void MainViewerWindow::Setup() {
     }
 }
 
-// The full-screen view's commands: Full View enters it under the frame lock, the view's close and
-// step messages return and step. They come with the full-screen view.
+// The full view: entered, left and stepped under the frame lock, so that draw mode, the request
+// size and the view never change under a frame being drawn.
 void MainViewerWindow::OnFullViewButton() {
-    if (Busy() || !liveOpen_)
+    if (Busy() || !liveOpen_ || fullViewActive_ || !sender_)
         return;
+    std::lock_guard lock(framePath_.FrameLock());
+    StopPtz();
+    const int camera = currentCamera_.load();
+    if (!fullView_)
+        fullView_ = std::make_unique<FullScreenView>(camera, this, sender_.get(), display_);
+    else
+        fullView_->SetCamera(camera);  // camera control steers the camera on screen
+    // Hidden as a plain widget: the dialog's own hide would end its modal run, and with it the
+    // program. Hiding lets go of any key held here (as its key-up would).
+    QWidget::setVisible(false);
+    sender_->SetSize(kFullViewPictureWidth, kFullViewPictureHeight);
+    orientation_ = 1;
+    sender_->SetOrientation(orientation_);
+    fullView_->SetOrientation(orientation_);
+    fullView_->Create();
+    StopLiveVideo(camera);
+    drawMode_ = kDrawModeFullView;
+    StartLiveVideo(camera, 0, kFullViewPictureWidth, kFullViewPictureHeight, kLiveQuality,
+                   kLiveLuma, kLiveChroma);
+    fullViewActive_ = true;
 }
 
-void MainViewerWindow::OnCloseFullView() {}
+void MainViewerWindow::OnCloseFullView() {
+    if (!fullViewActive_ || !fullView_ || teardownDone_)
+        return;
+    std::lock_guard lock(framePath_.FrameLock());
+    fullView_->Close();
+    fullView_->EndCameraControl();
+    sender_->SetSize(kPictureWidth, kPictureHeight);
+    orientation_ = 1;
+    sender_->SetOrientation(orientation_);
+    fullView_->SetOrientation(orientation_);
+    show();
+    raise();
+    activateWindow();
+    const int camera = currentCamera_.load();
+    if (framePath_.VideoFlowing()) {
+        StopLiveVideo(camera);
+        drawMode_ = kDrawModeWindow;
+        StartLiveVideo(camera, 0, kPictureWidth, kPictureHeight, kLiveQuality, kLiveLuma,
+                       kLiveChroma);
+    } else {
+        drawMode_ = kDrawModeWindow;
+    }
+    fullViewActive_ = false;
+    ptzMode_ = false;
+}
 
-void MainViewerWindow::OnFullViewChangeCamera(uintptr_t /*wParam*/) {}
+void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
+    if (Busy() || !fullViewActive_ || !fullView_)
+        return;
+    // After a lost connection a step would connect again, and closing the old connection waits
+    // for its receive thread, which may wait for this lock: the view has stepping disabled then,
+    // and a step it posted before the loss is dropped.
+    if (liveAddress_.empty() || !liveOpen_)
+        return;
+    std::lock_guard lock(framePath_.FrameLock());
+    fullView_->Blank(false);
+    ChangeCamera(wParam == kStepNextCamera ? +1 : -1, true, false);
+    fullView_->SetCamera(selectedCamera_);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Keys and focus

@@ -2,7 +2,8 @@
 // the unit session (handshake), the live connection with its event receiver and request sender,
 // the frame path with the picture buffer it paints at (32, 0), the nine picture buttons, the units
 // and cameras menus and the settings store. Its commands pick a unit, pick and step cameras, stop
-// video and switch PTZ mode; the hardware keys steer a camera in PTZ mode.
+// video, switch PTZ mode, enter and leave the full-screen view and open Setup and About; the
+// hardware keys steer a camera in PTZ mode.
 //
 // Threads: every handler of the message table runs on the window thread. The live connection's
 // receive thread calls OnLiveVideo, OnCameraStatus, OnCameraControlEvent and OnLostConnection; they
@@ -16,6 +17,7 @@
 #include "platform/message_window.h"
 #include "session/event_receiver.h"
 #include "session/unit_session.h"
+#include "ui/full_screen_view.h"
 #include "ui/image_object.h"
 #include "ui/picture_button.h"
 #include "video/frame_path.h"
@@ -48,11 +50,9 @@ class PopupMenu;
 
 namespace tarn::ui {
 
-// The messages of the control pad, the idle timer and the full-screen view.
+// The messages of the control pad and the idle timer (the full-screen view's two are with it).
 inline constexpr uint32_t kMsgResetIdleTimer = 0x401;
 inline constexpr uint32_t kMsgIgnored = 0x3FF;
-inline constexpr uint32_t WM_USER_CLOSE_FULLVIEW = 0x4C9;
-inline constexpr uint32_t WM_USER_FULLVIEW_CHANGE_CAMERA = 0x4CA;
 inline constexpr uint32_t kMsgUnitsButton = 0x1402;
 inline constexpr uint32_t kMsgCamerasButton = 0x1403;
 inline constexpr uint32_t kMsgFullViewButton = 0x1404;
@@ -176,7 +176,11 @@ public:
     const platform::KeyList& Keys() const { return keys_; }
     video::FramePath& Path() { return framePath_; }
 
-    // Pictures presented in this window since live video was last started (any thread).
+    // The full-screen view once it was entered (kept until the window goes), else nullptr.
+    FullScreenView* FullView() const { return fullView_.get(); }
+
+    // Pictures presented (in this window or the full view) since live video was last started
+    // (any thread).
     int PresentedPictures() const { return presented_.load(); }
     // A copy of the picture buffer's first 160 rows (672 bytes each), taken under the frame lock.
     std::vector<uint8_t> CopyPicture();
@@ -194,8 +198,7 @@ private:
     void CreateButtons();
     void StartIdleTimer();
 
-    // The interim steps of the dialogs that come later: the login must pass or the program ends;
-    // Setup and About show nothing yet.
+    // The start-up login (false: cancelled, the program ends), Setup and the About box.
     bool RunLoginDialog();
     void RunSetupDialog();
     void RunAboutBox();
@@ -207,7 +210,7 @@ private:
     void OpenCamerasMenu();
     void SelectUnit(int position);
     void SelectCamera(const std::u16string& address, int camera);
-    void ChangeCamera(int position, bool step);
+    void ChangeCamera(int position, bool step, bool repaintStatus = true);
     void StopVideo();
     void TogglePtzMode();
     void Setup();
@@ -256,6 +259,9 @@ private:
     std::unique_ptr<session::RequestSender> sender_;
     std::array<std::unique_ptr<PictureButton>, kButtonCount> buttons_;
     platform::DirectDisplay display_;
+    // Made on the first Full view and kept; made and read under the frame lock (the receive
+    // thread draws through it in draw mode 4).
+    std::unique_ptr<FullScreenView> fullView_;
     platform::DisplayRecord displayRecord_;
     platform::KeyList keys_;
 

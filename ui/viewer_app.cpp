@@ -40,16 +40,37 @@ int ViewerApp::Run(const ViewerStart& start) {
     if (start.unitPosition >= 0)
         window.SetStartSelection(start.unitPosition, start.cameraPosition);
 
+    // The full view is entered as its button would be, once the unit's answer enabled it.
+    QTimer fullViewTimer;
+    if (start.fullView) {
+        QObject::connect(&fullViewTimer, &QTimer::timeout, [&] {
+            PictureButton* button = window.Button(kFullViewButton);
+            if (window.FullViewActive()) {
+                fullViewTimer.stop();
+            } else if (button && button->State() == ButtonState::Normal && window.VideoFlowing()) {
+                window.Post(kMsgFullViewButton, 0, 0);
+                fullViewTimer.stop();
+            }
+        });
+        fullViewTimer.start(50);
+    }
+
     int exitCode = 0;
     QTimer screenshotTimer;
     if (!start.screenshotPath.empty()) {
         exitCode = 1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(start.screenshotTimeoutSeconds);
         QObject::connect(&screenshotTimer, &QTimer::timeout, [&] {
-            if (window.PresentedPictures() >= start.screenshotFrames) {
+            // Asked for the full view: its pictures count, not those shown before it opened.
+            const bool ready = window.PresentedPictures() >= start.screenshotFrames &&
+                               (!start.fullView || window.FullViewActive());
+            if (ready) {
                 screenshotTimer.stop();
-                // The grab paints the window afresh, with the newest picture.
-                const QImage picture = window.grab().toImage();
+                // The grab paints the window afresh, with the newest picture; in the full view
+                // it is the display memory the view shows.
+                FullScreenView* view = window.FullViewActive() ? window.FullView() : nullptr;
+                const QImage picture = view && view->Window() ? view->Window()->grab().toImage()
+                                                              : window.grab().toImage();
                 if (picture.save(QString::fromStdString(start.screenshotPath))) {
                     exitCode = 0;
                 } else {

@@ -1,7 +1,8 @@
 // MainViewerWindow against a unit: tarn-unitsim, or a test peer playing the unit's live port where
 // the exact bytes the window sends matter. The road of one typical action down to the pixels of
 // the window, the cameras menu and the steps, Stop, PTZ mode and its keys, the failures (no unit,
-// a lost connection), two units behind one address, and the buttons through the lifecycle.
+// a lost connection), two units behind one address, the buttons through the lifecycle, the
+// start-up login, Setup through its dialogs, and a settings file that cannot be read.
 #include "ui/main_viewer_window.h"
 
 #include "net/envelope.h"
@@ -15,17 +16,27 @@
 #include "tests/support/loopback_peer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
+#include "tests/ui/dialogs/dialog_harness.h"
+#include "ui/dialogs/about_dialog.h"
+#include "ui/dialogs/delete_unit_dialog.h"
+#include "ui/dialogs/login_dialog.h"
+#include "ui/dialogs/setup_dialog.h"
+#include "ui/dialogs/unit_dialog.h"
+#include "ui/dialogs/units_list_dialog.h"
 #include "video/colour_convert.h"
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +95,11 @@ std::vector<std::string> Payloads(const std::string& bytes) {
         buffer.Compact();
     }
     return out;
+}
+
+// A control of the dialog that a modal run shows.
+QWidget* ItemOf(platform::MessageWindow& dialog, int id) {
+    return dynamic_cast<DeviceDialog&>(dialog).Item(id);
 }
 
 char Letter(ButtonState s) {
@@ -564,26 +580,127 @@ TEST_F(LivePeerTest, ButtonStatesThroughTheLifecycle) {
     EXPECT_EQ(boxes_.size(), 1u);
 }
 
-// After Setup the window follows the settings: no unit left disables the Units button and the video
-// buttons; units again enable it, with a menu that lists them and keeps the selected one checked.
-TEST_F(MainViewerWindowTest, SetupAfterwardsFollowsTheUnits) {
+// Setup through its dialogs: a unit added in the units list enables the Units button and appears
+// in the menu (the selected one still checked), and is in the file; the last unit deleted
+// disables the Units button and the video buttons.
+TEST_F(MainViewerWindowTest, SetupChangesTheUnitsMenu) {
     MainViewerWindow& w = Open({{"First", 1, 1}});
     ChooseUnit(0);
     ASSERT_EQ(w.StatusText(), kConnectFail);
+    test::Watchdog dog;
 
-    w.Settings().DeleteUnit(0);
-    w.Send(kMsgSetupButton, 0, 0);
-    EXPECT_EQ(States(), "DDDNNDDDD");
+    // Runs Setup, opens the units list in it and runs `steps` there.
+    auto inUnitsList = [&](const std::function<void(platform::MessageWindow&)>& steps) {
+        bool listShown = false;
+        test::WhenShown(QStringLiteral("Setup"), [&](platform::MessageWindow& setup) {
+            test::WhenShown(QStringLiteral("Corvane Units"), [&](platform::MessageWindow& list) {
+                listShown = true;
+                steps(list);
+                test::Tap(list.OkButton());
+            });
+            test::Tap(ItemOf(setup, kSetupUnits));
+            test::Tap(setup.OkButton());
+        });
+        w.Send(kMsgSetupButton, 0, 0);
+        EXPECT_TRUE(listShown);
+    };
 
-    w.Settings().AddUnit(u"Second", u"127.0.0.1", u"5001", u"5000");
-    w.Settings().AddUnit(u"Third", u"127.0.0.1", u"5001", u"5000");
-    w.Send(kMsgSetupButton, 0, 0);
+    inUnitsList([&](platform::MessageWindow& list) {
+        test::WhenShown(QStringLiteral("Add Corvane Unit"), [&](platform::MessageWindow& add) {
+            test::Type(ItemOf(add, kUnitName), QStringLiteral("Second"));
+            test::Type(ItemOf(add, kUnitAddress), QStringLiteral("10.0.0.2"));
+            test::Tap(add.OkButton());
+        });
+        test::Tap(ItemOf(list, kUnitsAdd));
+    });
     EXPECT_EQ(w.Button(kUnitsButton)->State(), ButtonState::Normal);
     ASSERT_EQ(w.UnitsMenu()->ItemCount(), 2);
-    EXPECT_EQ(w.UnitsMenu()->ItemText(1), QStringLiteral("Third"));
+    EXPECT_EQ(w.UnitsMenu()->ItemText(1), QStringLiteral("Second"));
     EXPECT_EQ(w.UnitsMenu()->ItemCommand(1), kUnitCommandFirst + 1);
     EXPECT_TRUE(w.UnitsMenu()->IsChecked(0));  // the selected position stays checked
     EXPECT_FALSE(w.UnitsMenu()->IsChecked(1));
+    EXPECT_NE(test::ReadFileBytes(w.Settings().FilePath()).find("<Name>Second</Name>"), std::string::npos);
+
+    inUnitsList([&](platform::MessageWindow& list) {
+        for (int i = 0; i < 2; ++i) {
+            test::WhenShown(QStringLiteral("Delete Corvane Unit"), [&](platform::MessageWindow& confirm) {
+                test::Tap(ItemOf(confirm, kDeleteYes));
+            });
+            test::Tap(ItemOf(list, kUnitsDelete));
+        }
+    });
+    EXPECT_EQ(w.Settings().UnitCount(), 0);
+    EXPECT_EQ(States(), "DDDNNDDDD");
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The About button shows the About box over the window, which stays as it was.
+TEST_F(MainViewerWindowTest, AboutButtonShowsTheAboutBox) {
+    MainViewerWindow& w = Open({{"First", 1, 1}});
+    test::Watchdog dog;
+    QString version;
+    test::WhenShown(QStringLiteral("About"), [&](platform::MessageWindow& about) {
+        version = qobject_cast<QLabel*>(ItemOf(about, kAboutVersion))->text();
+        test::Press(about, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.Button(kAboutButton), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(&w);
+    EXPECT_EQ(version, QStringLiteral("Version 1.0.0.3"));
+    EXPECT_EQ(States(), "NDDNNDDDD");
+    EXPECT_EQ(w.StatusText(), kNoCameraConnected);
+}
+
+// A settings file the viewer cannot read (here a folder in its place) is said once at start, in
+// a box before anything else; a change made in Setup then cannot be saved, and the user is told
+// so once when Setup closes. The file is never written over.
+TEST_F(MainViewerWindowTest, AnUnreadableSettingsFileIsToldAndNeverWritten) {
+    const std::filesystem::path folder = dir_.Path() / "Tarncfg.xml";
+    std::filesystem::create_directory(folder);
+    std::filesystem::path inside = folder / "keep";
+    { std::ofstream(inside) << "x"; }
+    {
+        MainViewerWindow::Options options;
+        options.settingsPath = folder.string();
+        MainViewerWindow w(options);
+        test::Watchdog dog;
+        QTimer::singleShot(0, [&] {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0], "Tarnview: " + QString::fromStdU16String(w.Settings().LoadMessage()).toStdString());
+            EXPECT_NE(boxes_[0].find(folder.string()), std::string::npos);
+            EXPECT_TRUE(w.isVisible()) << "the viewer goes on";
+            boxes_.clear();
+
+            test::WhenShown(QStringLiteral("Setup"), [&](platform::MessageWindow& setup) {
+                test::WhenShown(QStringLiteral("Corvane Units"), [&](platform::MessageWindow& list) {
+                    test::WhenShown(QStringLiteral("Add Corvane Unit"), [&](platform::MessageWindow& add) {
+                        test::Type(ItemOf(add, kUnitName), QStringLiteral("Depot"));
+                        test::Type(ItemOf(add, kUnitAddress), QStringLiteral("10.0.0.9"));
+                        test::Tap(add.OkButton());
+                    });
+                    test::Tap(ItemOf(list, kUnitsAdd));
+                    test::Tap(list.OkButton());
+                });
+                test::Tap(ItemOf(setup, kSetupUnits));
+                test::Tap(setup.OkButton());
+            });
+            w.Send(kMsgSetupButton, 0, 0);
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0], "Tarnview: " + QString::fromStdU16String(w.Settings().SaveMessage()).toStdString());
+            // What was added is there for this run: the units menu follows it.
+            EXPECT_EQ(w.Button(kUnitsButton)->State(), ButtonState::Normal);
+
+            // Setup again without a change: nothing more is said.
+            test::WhenShown(QStringLiteral("Setup"), [&](platform::MessageWindow& setup) {
+                test::Tap(setup.OkButton());
+            });
+            w.Send(kMsgSetupButton, 0, 0);
+            EXPECT_EQ(boxes_.size(), 1u);
+            w.EndDialog(platform::kIdOk);
+        });
+        EXPECT_EQ(w.RunModal(), platform::kIdOk);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(test::ReadFileBytes(inside.string()), "x");
 }
 
 // The idle keep-alive: no timer without time-outs; otherwise timer 100 whose expiry resets the
@@ -607,23 +724,97 @@ TEST_F(MainViewerWindowTest, IdleKeepAliveTimer) {
     unsetenv("TARNVIEW_IDLE_TIMEOUTS");
 }
 
-// A configured password is never skipped: until the login dialog is there, the program ends with
-// a box that says why.
-TEST_F(MainViewerWindowTest, AConfiguredPasswordEndsTheProgramWithoutTheLogin) {
+// A start-up with each password type through the viewer: the right entry opens the viewer, a
+// wrong one keeps the login open with its box, and Cancel ends the program before any button is
+// made, with the settings file's bytes as they were.
+TEST_F(MainViewerWindowTest, StartUpWithEachPasswordType) {
+    using Steps = std::function<void(platform::MessageWindow&)>;
+    auto pin = [](const char* digits) -> Steps {
+        return [digits](platform::MessageWindow& login) {
+            test::Type(ItemOf(login, kLoginPin), QString::fromLatin1(digits));
+            test::Press(login, Qt::Key_Return);
+        };
+    };
+    auto advanced = [](const char* user, const char* password) -> Steps {
+        return [user, password](platform::MessageWindow& login) {
+            test::Type(ItemOf(login, kLoginUser), QString::fromLatin1(user));
+            test::Type(ItemOf(login, kLoginDomain), QStringLiteral("HQ"));
+            test::Type(ItemOf(login, kLoginPassword), QString::fromLatin1(password));
+            test::Press(login, Qt::Key_Return);
+        };
+    };
+    const struct {
+        const char* name;
+        int type;
+        Steps wrong;  // empty: nothing to get wrong
+        Steps right;
+        std::string wrongBox;
+    } cases[] = {
+        {"no password", settings::NoPassword, {}, {}, ""},
+        {"PIN", settings::SimplePassword, pin("4321"), pin("1234"), "Login error: Pin number incorrect"},
+        {"advanced", settings::AdvancedPassword, advanced("ann", "s3cret"), advanced("Ann", "s3cret"),
+         "Login error: Username, password or domain incorrect"},
+    };
     const std::string path = (dir_.Path() / "Tarncfg.xml").string();
-    {
-        settings::SettingsStore store(path);
-        settings::SecurityInfo security;
-        security.Type = settings::SimplePassword;
-        security.Password = u"1234";
-        store.SetSecurity(security);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        {
+            settings::SettingsStore store(path);
+            store.AddUnit(u"Depot", u"127.0.0.1", u"5001", u"5000");
+            settings::SecurityInfo security;
+            security.Type = c.type;
+            security.User = u"Ann";
+            security.Domain = u"HQ";
+            security.Password = c.type == settings::SimplePassword ? u"1234" : u"s3cret";
+            store.SetSecurity(security);
+        }
+        const std::string stored = test::ReadFileBytes(path);
+
+        // One start: the steps in the login (if it shows), then whether the viewer opened.
+        auto start = [&](const Steps& steps, bool cancelAfter, int expectedResult) {
+            boxes_.clear();
+            MainViewerWindow::Options options;
+            options.settingsPath = path;
+            auto w = std::make_unique<MainViewerWindow>(options);
+            test::Watchdog dog;
+            bool loginShown = false, stayedOpen = false, viewerShown = false;
+            if (c.type != settings::NoPassword) {
+                test::WhenShown(QStringLiteral("Login"), [&](platform::MessageWindow& login) {
+                    loginShown = true;
+                    steps(login);
+                    stayedOpen = login.isVisible();
+                    if (cancelAfter && stayedOpen)
+                        test::Tap(ItemOf(login, kLoginCancel));
+                });
+            }
+            QTimer viewer;
+            QObject::connect(&viewer, &QTimer::timeout, [&] {
+                if (w->isVisible() && w->IsRunningModal()) {
+                    viewerShown = true;
+                    w->EndDialog(platform::kIdOk);
+                }
+            });
+            viewer.start(20);
+            EXPECT_EQ(w->RunModal(), expectedResult);
+            EXPECT_EQ(loginShown, c.type != settings::NoPassword);
+            EXPECT_EQ(viewerShown, expectedResult == platform::kIdOk);
+            EXPECT_EQ(w->Button(kUnitsButton) != nullptr, expectedResult == platform::kIdOk);
+            w.reset();
+            return stayedOpen;
+        };
+
+        if (c.wrong) {
+            EXPECT_TRUE(start(c.wrong, true, platform::kIdCancel)) << "a wrong entry closed the login";
+            EXPECT_EQ(boxes_, std::vector<std::string>{c.wrongBox});
+            EXPECT_EQ(test::ReadFileBytes(path), stored);
+            // Cancel straight away.
+            start([](platform::MessageWindow&) {}, true, platform::kIdCancel);
+            EXPECT_EQ(test::ReadFileBytes(path), stored);
+        }
+        start(c.right ? c.right : Steps([](platform::MessageWindow&) {}), false, platform::kIdOk);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
     }
-    MainViewerWindow::Options options;
-    options.settingsPath = path;
-    MainViewerWindow window(options);
-    EXPECT_EQ(window.RunModal(), platform::kIdCancel);
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(window.Button(kUnitsButton), nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // UnitDialog: the Add and Edit unit forms and their checks.
 #include "ui/dialogs/unit_dialog.h"
 
-#include "platform/codepage.h"
 #include "platform/message_box.h"
 #include "settings/entry_checks.h"
 
@@ -17,11 +16,6 @@ using platform::kIdCancel;
 using platform::kIdOk;
 using settings::EntryField;
 
-bool FitsCodePage(const QString& text) {
-    const std::u16string wide = text.toStdU16String();
-    return platform::WidenAnsi(platform::NarrowAnsi(wide)) == wide;
-}
-
 int FieldControl(EntryField field) {
     switch (field) {
     case EntryField::Name: return kUnitName;
@@ -33,15 +27,6 @@ int FieldControl(EntryField field) {
 }
 
 }  // namespace
-
-UnitTextRefusal CheckUnitTexts(const UnitTexts& texts) {
-    // Stored as "?" they would come back changed: a unit that cannot be found by the name shown.
-    if (!FitsCodePage(texts.name))
-        return {kUnitName, u"The unit name has characters that cannot be stored"};
-    if (!FitsCodePage(texts.address))
-        return {kUnitAddress, u"The address has characters that cannot be stored"};
-    return {};
-}
 
 UnitDialog::UnitDialog(QWidget* parent, Kind kind, const UnitTexts& initial)
     : DeviceDialog(parent, kind == Kind::Add ? QStringLiteral("Add Corvane Unit")
@@ -100,18 +85,12 @@ void UnitDialog::Confirm() {
     const settings::EntryCheck check =
         settings::CheckUnitEntry(texts.name.toStdU16String(), texts.address.toStdU16String(),
                                  texts.livePort.toStdU16String(), texts.dataPort.toStdU16String());
-    int field = 0;
-    if (!check.Ok()) {
-        platform::ShowMessageBox(this, check.message, check.caption);
-        field = FieldControl(check.field);
-    } else if (const UnitTextRefusal refusal = CheckUnitTexts(texts); refusal.field != 0) {
-        platform::ShowMessageBox(this, refusal.message, u"Error");
-        field = refusal.field;
-    } else {
+    if (check.Ok()) {
         EndDialog(kIdOk);
         return;
     }
-    if (field != 0)
+    platform::ShowMessageBox(this, check.message, check.caption);
+    if (const int field = FieldControl(check.field); field != 0)
         FocusAndSelect(Edit(field));
 }
 

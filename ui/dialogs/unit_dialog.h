@@ -1,14 +1,13 @@
 // UnitDialog: the Add and Edit forms of one unit (name, address, data port, live port). OK is
 // taken only when the entries pass the checks, in the order the user is told about them: a
-// name, a valid live port, a valid data port, then texts the settings file can hold; a refusal
-// names the fault in a box and puts the focus into the failing edit with its text selected.
+// name, a valid live port, a valid data port, then texts the settings file can hold and give
+// back as typed (the checks shared with the command line); a refusal names the fault in a box
+// and puts the focus into the failing edit with its text selected.
 #pragma once
 
 #include "ui/dialogs/device_dialog.h"
 
 #include <QString>
-
-#include <string>
 
 class QLineEdit;
 
@@ -23,14 +22,6 @@ struct UnitTexts {
 
     bool operator==(const UnitTexts&) const = default;
 };
-
-// Refusals of texts the settings file cannot give back as typed (characters the ANSI code page
-// cannot hold); the shared entry checks come first. Empty message: the texts may be stored.
-struct UnitTextRefusal {
-    int field = 0;  // the control id of the refused edit, 0 for none
-    std::u16string message;
-};
-UnitTextRefusal CheckUnitTexts(const UnitTexts& texts);
 
 inline constexpr int kUnitText = 1200;
 inline constexpr int kUnitNameLabel = 1201;
