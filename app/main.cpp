@@ -22,6 +22,7 @@ namespace {
 bool MakeStart(const app::ViewerOptions& options, ui::ViewerStart& start) {
     start.settingsPath = options.configPath;
     start.cameraPosition = options.camera;
+    start.fullView = options.fullView;
     start.screenshotPath = options.screenshot;
     start.screenshotFrames = options.frames;
     start.screenshotTimeoutSeconds = options.timeoutSeconds;

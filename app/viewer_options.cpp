@@ -10,7 +10,7 @@
 namespace tarn::app {
 
 const char* const kViewerUsage =
-    "usage: tarnview [--config PATH] [--unit NAME [--camera N]] [--scale N]\n"
+    "usage: tarnview [--config PATH] [--unit NAME [--camera N] [--full-view]] [--scale N]\n"
     "                [--screenshot FILE [--frames N] [--timeout S]] [Qt options]\n"
     "       tarnview --help | --version\n"
     "Shows live video of the units in the settings file (--config, else $TARNVIEW_CONFIG, else\n"
@@ -18,6 +18,7 @@ const char* const kViewerUsage =
     "  --unit NAME        select that unit at start, as the units menu would (the first unit of\n"
     "                     that name; none of that name is an error)\n"
     "  --camera N         then select camera position N (0 to 15), as the cameras menu would\n"
+    "  --full-view        then enter the full view once the video flows, as Full View would\n"
     "  --scale N          enlarge the device screen N times (1 to 8) on a large monitor\n"
     "  --screenshot FILE  write the device screen (.png, .ppm, .bmp) after N pictures were shown\n"
     "                     (--frames, 1 to 100000, default 10) and end; end with 1 after S seconds\n"
@@ -46,6 +47,7 @@ std::vector<cmdline::OptionInfo> ViewerOptionInfos() {
     std::vector<cmdline::OptionInfo> infos;
     for (std::string_view option : kValueOptions)
         infos.push_back({option});
+    infos.push_back({"full-view", false});
     return infos;
 }
 
@@ -120,8 +122,13 @@ int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std:
     options.haveUnit = line.Has("unit");
     options.unit = line.Get("unit");
     options.screenshot = line.Get("screenshot");
+    options.fullView = line.Has("full-view");
     if (line.Has("camera") && !options.haveUnit) {
         error = "--camera goes with --unit";
+        return cmdline::kExitUsage;
+    }
+    if (options.fullView && !options.haveUnit) {
+        error = "--full-view goes with --unit";
         return cmdline::kExitUsage;
     }
     if (!line.Has("screenshot")) {

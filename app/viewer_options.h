@@ -34,6 +34,7 @@ struct ViewerOptions {
     bool haveUnit = false;     // --unit given (a name may be empty)
     std::string unit;
     int camera = -1;           // -1: not given
+    bool fullView = false;     // --full-view: enter the full view once the video flows
     int scale = 0;             // 0: not given
     std::string screenshot;    // "": no screenshot
     int frames = 10;

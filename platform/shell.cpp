@@ -3,6 +3,7 @@
 
 #include "platform/device_screen.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <mutex>
@@ -81,7 +82,9 @@ void Shell::ResetRecord() {
 void Shell::SetForegroundWindow(QWidget* window) {
     if (!window)
         return;
-    window->raise();
+    // The offscreen platform has no stacking order and says so on every raise.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        window->raise();
     window->activateWindow();
 }
 

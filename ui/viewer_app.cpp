@@ -7,6 +7,7 @@
 #include "ui/main_viewer_window.h"
 
 #include <QImage>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QTimer>
 
@@ -71,17 +72,20 @@ int ViewerApp::Run(const ViewerStart& start) {
                 FullScreenView* view = window.FullViewActive() ? window.FullView() : nullptr;
                 const QImage picture = view && view->Window() ? view->Window()->grab().toImage()
                                                               : window.grab().toImage();
-                if (picture.save(QString::fromStdString(start.screenshotPath))) {
+                QImageWriter writer(QString::fromStdString(start.screenshotPath));
+                if (writer.write(picture)) {
                     exitCode = 0;
                 } else {
-                    std::fprintf(stderr, "tarnview: cannot write %s\n", start.screenshotPath.c_str());
+                    std::fprintf(stderr, "tarnview: cannot write %s: %s\n",
+                                 start.screenshotPath.c_str(),
+                                 writer.errorString().toLocal8Bit().constData());
                 }
                 window.Send(platform::kWmCommand, platform::kIdOk, 0);
             } else if (std::chrono::steady_clock::now() >= deadline) {
                 screenshotTimer.stop();
-                std::fprintf(stderr, "tarnview: %d of %d pictures within %d s; no screenshot written\n",
+                std::fprintf(stderr, "tarnview: %d of %d picture%s within %d s; no screenshot written\n",
                              window.PresentedPictures(), start.screenshotFrames,
-                             start.screenshotTimeoutSeconds);
+                             start.screenshotFrames == 1 ? "" : "s", start.screenshotTimeoutSeconds);
                 window.Send(platform::kWmCommand, platform::kIdOk, 0);
             }
         });

@@ -89,6 +89,28 @@ TEST_F(TarnviewTest, ScreenshotOfLiveVideoOnTheOffscreenPlatform) {
     EXPECT_GT(different, 50);
 }
 
+TEST_F(TarnviewTest, ScreenshotOfTheFullView) {
+    test::UnitSimProcess sim({"--name", "Depot"});
+    ASSERT_TRUE(sim.Started());
+    const std::string config = Settings(sim.LivePort(), sim.DataPort());
+    const std::string shot = (dir_.Path() / "full.png").string();
+    const test::CliResult r = test::RunProgram(
+        "QT_QPA_PLATFORM=offscreen " TARNVIEW,
+        "--config " + config + " --unit Depot --full-view --screenshot " + shot + " --frames 3");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const QImage picture(QString::fromStdString(shot));
+    ASSERT_EQ(picture.size(), QSize(240, 320));
+    // The turned picture fills the screen below the strips: the main window's control column
+    // (x 0 to 31, y 0 to 159) would hold its buttons on a light background instead.
+    int different = 0;
+    const QRgb first = picture.pixel(8, 100);
+    for (int y = 80; y < 320; y += 8)
+        for (int x = 0; x < 240; x += 8) different += picture.pixel(x, y) != first;
+    EXPECT_GT(different, 200);
+    // The strips at the top left: the close zone's bitmap is not the picture's.
+    EXPECT_NE(picture.pixel(2, 2), picture.pixel(100, 2));
+}
+
 TEST_F(TarnviewTest, QtOptionsAndScaleTakeEffect) {
     // No platform but the one given on the command line, which Qt takes for itself; --scale
     // enlarges the device screen, so the screenshot holds twice as many pixels each way.

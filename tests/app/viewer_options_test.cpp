@@ -38,7 +38,7 @@ TEST(ViewerOptions, AcceptedCommandLines) {
     const std::string shot = (dir.Path() / "s.PNG").string();
     ViewerOptions o;
     std::string error;
-    ASSERT_EQ(Parse({"--config", "/tmp/a.xml", "--unit=Depot", "--camera", "3", "--screenshot", shot,
+    ASSERT_EQ(Parse({"--config", "/tmp/a.xml", "--unit=Depot", "--camera", "3", "--full-view", "--screenshot", shot,
                      "--frames=4", "--timeout", "7", "--scale", "2"},
                     o, error),
               kExitOk)
@@ -47,6 +47,7 @@ TEST(ViewerOptions, AcceptedCommandLines) {
     EXPECT_TRUE(o.haveUnit);
     EXPECT_EQ(o.unit, "Depot");
     EXPECT_EQ(o.camera, 3);
+    EXPECT_TRUE(o.fullView);
     EXPECT_EQ(o.screenshot, shot);
     EXPECT_EQ(o.frames, 4);
     EXPECT_EQ(o.timeoutSeconds, 7);
@@ -84,6 +85,8 @@ TEST(ViewerOptions, RefusedCommandLines) {
         {{"--unit", "A", "--camera", "16"}, kExitUsage, "--camera takes a whole number from 0 to 15, not \"16\""},
         {{"--unit", "A", "--camera", "x"}, kExitUsage, "--camera takes a whole number from 0 to 15, not \"x\""},
         {{"--camera", "1"}, kExitUsage, "--camera goes with --unit"},
+        {{"--full-view"}, kExitUsage, "--full-view goes with --unit"},
+        {{"--unit", "A", "--full-view=1"}, kExitUsage, "--full-view takes no value"},
         {{"--scale", "0"}, kExitUsage, "--scale takes a whole number from 1 to 8, not \"0\""},
         {{"--scale", "abc"}, kExitUsage, "--scale takes a whole number from 1 to 8, not \"abc\""},
         {{"--frames", "3"}, kExitUsage, "--frames and --timeout go with --screenshot"},

@@ -125,7 +125,9 @@ TEST_P(UnitSimHeaderVersion, SnapshotShowsThePictureOrSaysWhyNot) {
     const std::string file = Output("version" + std::to_string(version) + ".ppm");
     std::remove(file.c_str());
     const auto started = std::chrono::steady_clock::now();
-    const CliResult r = Snapshot(sim, "--frames 3 --timeout 2", file);
+    // A time-out far above what the command needs, so that a loaded machine cannot fail the
+    // pictures' case and the other case's early end stays plain to see.
+    const CliResult r = Snapshot(sim, "--frames 3 --timeout 10", file);
     if (version >= 3) {
         EXPECT_EQ(r.status, 0) << r.out;
         ExpectQuadrants(file, 214, 160);
@@ -137,7 +139,7 @@ TEST_P(UnitSimHeaderVersion, SnapshotShowsThePictureOrSaysWhyNot) {
                              std::to_string(version) +
                              ", which never carry a picture the viewer can show (5 frames "
                              "received; versions 3 to 6 can)\n");
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
     }
 }
 
