@@ -14,6 +14,7 @@
 #include "settings/settings_store.h"
 #include "tests/platform/qt_app.h"
 #include "tests/support/loopback_peer.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
 #include "tests/ui/dialogs/dialog_harness.h"
@@ -49,28 +50,10 @@ namespace {
 using platform::PopupMenu;
 using test::Envelope;
 using test::LoopbackPeer;
+using test::Payloads;
+using test::RunFor;
 using test::UnitSimProcess;
-
-// Runs the window's events until `done` holds or the time is up (wide: a loaded machine).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// Runs the window's events for a while, for checks that something does not happen.
-void RunFor(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+using test::WaitUntil;
 
 struct UnitEntry {
     std::string name;
@@ -80,22 +63,6 @@ struct UnitEntry {
 
 std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-// The payloads of every LiveMsg envelope in `bytes`, in order.
-std::vector<std::string> Payloads(const std::string& bytes) {
-    net::ReceiveBuffer buffer;
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const auto n = static_cast<int32_t>(std::min<size_t>(bytes.size() - at, buffer.FreeSpace()));
-        std::memcpy(buffer.WritePtr(), bytes.data() + at, static_cast<size_t>(n));
-        buffer.Commit(n);
-        at += static_cast<size_t>(n);
-        while (buffer.NextMessage())
-            out.emplace_back(reinterpret_cast<const char*>(buffer.Payload), static_cast<size_t>(buffer.PayloadLength));
-        buffer.Compact();
-    }
-    return out;
-}
 
 // A control of the dialog that a modal run shows.
 QWidget* ItemOf(platform::MessageWindow& dialog, int id) {
