@@ -4,6 +4,7 @@
 
 #include "platform/direct_display.h"
 #include "tests/platform/qt_app.h"
+#include "tests/support/counting_new.h"
 #include "tests/video/jpeg_oracle.h"
 #include "tests/video/test_pictures.h"
 #include "video/frame_decoder.h"
@@ -11,42 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacement operators below pair malloc with free; GCC, seeing library code inline a delete
-// of memory it believes came from the built-in operator new, warns of a mismatch that is not there.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace tarn::ui {
 namespace {
@@ -66,20 +32,20 @@ TEST(FullScreenViewAllocations, NonePerPicture) {
     ASSERT_TRUE(display.Open(nullptr, platform::kGxFullScreen));
     FullScreenView view(0, nullptr, nullptr, display);
     view.DrawPicture(job);
-    long before = allocations.load();
+    long before = tarn::test::allocations.load();
     for (int i = 0; i < 20; ++i)
         view.DrawPicture(job);
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(tarn::test::allocations.load() - before, 0);
 
     // With the window open, the display asks it to repaint: one request while one is pending,
     // however many pictures come before the window thread paints.
     view.Create();
     view.DrawPicture(job);
     QCoreApplication::processEvents();
-    before = allocations.load();
+    before = tarn::test::allocations.load();
     for (int i = 0; i < 20; ++i)
         view.DrawPicture(job);
-    EXPECT_LE(allocations.load() - before, 1);
+    EXPECT_LE(tarn::test::allocations.load() - before, 1);
     view.Close();
 }
 

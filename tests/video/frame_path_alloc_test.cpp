@@ -3,45 +3,12 @@
 // buffer made beforehand).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "tests/support/counting_new.h"
 #include "tests/video/test_pictures.h"
 #include "tools/unitsim/encoder.h"
 #include "video/frame_path.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacement operators below pair malloc with free; GCC, seeing library code inline a delete
-// of memory it believes came from the built-in operator new, warns of a mismatch that is not there.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace tarn::video {
 namespace {
@@ -77,12 +44,12 @@ TEST(FramePathAllocations, NoneInSteadyState) {
     path.StartStream(0, 5001, w, h, 70, 100, 100);
     path.OnLiveVideo(keyPayload.data(), keyPayload.size());  // warm-up: tables built
 
-    const long before = allocations.load();
+    const long before = tarn::test::allocations.load();
     for (int i = 0; i < 50; ++i) {
         const auto& payload = i % 5 == 0 ? keyPayload : partialPayload;
         ASSERT_EQ(path.OnLiveVideo(payload.data(), payload.size()), 1);
     }
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(tarn::test::allocations.load() - before, 0);
     EXPECT_EQ(window.presented, 51);
 }
 
