@@ -222,8 +222,11 @@ class BlockedAcknowledger : public ConnectionListener {
         errors_.push_back(code);
     }
     void OnMessage(const uint8_t*, int32_t) override {
-        // Large answers fill the buffers after a few messages.
-        static const std::vector<uint8_t> answer(64 * 1024, 'a');
+        // One answer larger than both sides' socket buffers can ever hold, even grown to their
+        // limits: the first send is stuck for certain, and so holds the send lock until it gives
+        // up. (Smaller answers could still find room now and then, and a send behind them
+        // could get through.)
+        static const std::vector<uint8_t> answer(64 * 1024 * 1024, 'a');
         inSend = true;
         client_->SendLive(answer.data(), static_cast<int32_t>(answer.size()));
         inSend = false;
