@@ -23,7 +23,6 @@
 #include "net/tcp_client.h"
 #include "session/event_receiver.h"
 #include "session/request_sender.h"
-#include "tools/unitsim/encoder.h"
 #include "tools/unitsim/scene.h"
 #include "tools/unitsim/unit_server.h"
 #include "video/frame_path.h"
@@ -45,21 +44,7 @@ uint32_t StampNow() {
 std::shared_ptr<const unitsim::ReplayFrames> Payloads(int width, int height) {
     static std::map<int, std::shared_ptr<const unitsim::ReplayFrames>> cache;
     auto& entry = cache[width];
-    if (entry) return entry;
-    std::string error;
-    auto scene = unitsim::Scene::Make("", error);
-    auto frames = std::make_shared<unitsim::ReplayFrames>();
-    const unitsim::PictureEncoder encoder(kQuality);
-    unitsim::RgbPicture rgb;
-    for (int i = 0; i < kFrames; ++i) {
-        scene->Render(0, "FRONT GATE", i / 30.0, unitsim::Viewport{}, width, height, rgb);
-        const auto picture = unitsim::FromRgb(rgb.rgb.data(), width, height, width * 3);
-        std::vector<uint8_t> coded;
-        encoder.EncodeKey(picture.View(), coded);
-        frames->push_back(unitsim::MakeLiveVideoPayload(
-            6, unitsim::MakeHeaderFields(true, width, height, kQuality), coded));
-    }
-    entry = frames;
+    if (!entry) entry = unitsim::SceneKeyPictures(width, height, kQuality, kFrames);
     return entry;
 }
 

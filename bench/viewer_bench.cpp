@@ -26,7 +26,6 @@
 #include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
-#include "tools/unitsim/encoder.h"
 #include "tools/unitsim/scene.h"
 #include "tools/unitsim/unit_server.h"
 #include "ui/main_viewer_window.h"
@@ -40,26 +39,11 @@ constexpr int kWidth = 214;
 constexpr int kHeight = 160;
 constexpr int kQuality = 70;
 constexpr int kFrames = 30;
-constexpr int kBatch = 50;  // pictures per iteration of the viewer benchmark
+constexpr int kBatch = 100;  // pictures per iteration of the viewer benchmark
 
 // Key pictures of camera 0's scene, as `<LiveVideo>` payloads without the tag.
 std::shared_ptr<const unitsim::ReplayFrames> Payloads() {
-    static std::shared_ptr<const unitsim::ReplayFrames> frames = [] {
-        std::string error;
-        auto scene = unitsim::Scene::Make("", error);
-        auto out = std::make_shared<unitsim::ReplayFrames>();
-        const unitsim::PictureEncoder encoder(kQuality);
-        unitsim::RgbPicture rgb;
-        for (int i = 0; i < kFrames; ++i) {
-            scene->Render(0, "FRONT GATE", i / 30.0, unitsim::Viewport{}, kWidth, kHeight, rgb);
-            const auto picture = unitsim::FromRgb(rgb.rgb.data(), kWidth, kHeight, kWidth * 3);
-            std::vector<uint8_t> coded;
-            encoder.EncodeKey(picture.View(), coded);
-            out->push_back(unitsim::MakeLiveVideoPayload(
-                6, unitsim::MakeHeaderFields(true, kWidth, kHeight, kQuality), coded));
-        }
-        return out;
-    }();
+    static const auto frames = unitsim::SceneKeyPictures(kWidth, kHeight, kQuality, kFrames);
     return frames;
 }
 
@@ -125,7 +109,7 @@ bool RunUntil(Done done, double seconds) {
             loop.quit();
         }
     });
-    poll.start(2);
+    poll.start(5);  // seldom enough that the polling itself takes next to nothing from the viewer
     loop.exec();
     return ok;
 }
@@ -149,12 +133,19 @@ void Viewer(benchmark::State& state) {
         state.SkipWithError("no pictures in the window");
         return;
     }
+    // The loop learns of pictures by polling, so an iteration ends some pictures after its batch:
+    // its time is scaled to the batch by the pictures it actually saw shown.
     for (auto _ : state) {
-        const int target = window->PresentedPictures() + kBatch;
-        if (!RunUntil([&] { return window->PresentedPictures() >= target; }, 10)) {
+        const auto start = std::chrono::steady_clock::now();
+        const int first = window->PresentedPictures();
+        if (!RunUntil([&] { return window->PresentedPictures() >= first + kBatch; }, 10)) {
             state.SkipWithError("the stream stopped");
             break;
         }
+        const int shown = window->PresentedPictures() - first;
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds * kBatch / shown);
     }
     window.reset();
     unit.Stop();
@@ -162,7 +153,7 @@ void Viewer(benchmark::State& state) {
 }
 
 BENCHMARK(FramePathOnly);
-BENCHMARK(Viewer)->UseRealTime()->MinTime(2.0);
+BENCHMARK(Viewer)->UseManualTime()->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -202,7 +193,11 @@ void ProcessorUse() {
     const int startPictures = window->PresentedPictures();
     const double startCpu = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
-    RunUntil([] { return false; }, 10.0);
+    {
+        QEventLoop loop;  // the window's own work only: nothing of the benchmark's polls the loop
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessSeconds() - startCpu;
     const int pictures = window->PresentedPictures() - startPictures;

@@ -283,32 +283,38 @@ bool TcpClient::Deliver(const uint8_t* payload, int32_t length) {
 void TcpClient::ReceiveLoop(int fd) {
     ReceiveBuffer& rx = *Receiver;
     for (;;) {
-        pollfd waitFor{fd, POLLIN, 0};
-        const int ready = poll(&waitFor, 1, static_cast<int>(options_.readTimeoutMs));
-        if (ready == 0) {
-            if (!Report(0, u"The socket timed out"))
-                return;
-            continue;
-        }
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            const uint32_t code = platform::WsaErrorFromErrno(errno);
-            Report(code, SocketErrorText(code));
-            return;
-        }
-
         if (rx.FreeSpace() < kCompactBelow)
             rx.Compact();
         if (rx.FreeSpace() == 0)
             rx.Reset();  // cannot happen with a sound parser; never stall
-        const ssize_t n = recv(fd, rx.WritePtr(), static_cast<size_t>(rx.FreeSpace()), 0);
+        // Read what is there first and wait only when nothing is: in a fast stream the next
+        // frame has usually arrived while the last one was handled, and the wait would be a
+        // system call for nothing.
+        const ssize_t n =
+            recv(fd, rx.WritePtr(), static_cast<size_t>(rx.FreeSpace()), MSG_DONTWAIT);
         if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN)
+            if (errno == EINTR)
                 continue;
-            const uint32_t code = platform::WsaErrorFromErrno(errno);
-            Report(code, SocketErrorText(code));
-            return;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                const uint32_t code = platform::WsaErrorFromErrno(errno);
+                Report(code, SocketErrorText(code));
+                return;
+            }
+            pollfd waitFor{fd, POLLIN, 0};
+            const int ready = poll(&waitFor, 1, static_cast<int>(options_.readTimeoutMs));
+            if (ready == 0) {
+                if (!Report(0, u"The socket timed out"))
+                    return;
+                continue;
+            }
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                const uint32_t code = platform::WsaErrorFromErrno(errno);
+                Report(code, SocketErrorText(code));
+                return;
+            }
+            continue;  // readable (or closed): the read above says which
         }
         if (n == 0 || sendStalled_.load()) {
             // The unit closed the connection (or Close shut it down), or a send gave up on a

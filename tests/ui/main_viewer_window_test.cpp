@@ -18,6 +18,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
 #include "tests/ui/dialogs/dialog_harness.h"
+#include "tools/unitsim/scene.h"
+#include "tools/unitsim/unit_server.h"
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/delete_unit_dialog.h"
 #include "ui/dialogs/login_dialog.h"
@@ -35,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -395,6 +398,37 @@ TEST_F(MainViewerWindowTest, SwitchesAndDropsUnderAFastStream) {
     // The dropping unit's losses, each told with its address (one box per connection).
     for (const std::string& box : boxes_)
         EXPECT_EQ(box.rfind("Lost Connection: Connection to remote unit 127.0.0.1 was", 0), 0u) << box;
+}
+
+// A unit that sends as fast as the window decodes keeps the frame lock taken nearly all the time.
+// The window thread's own takes of it (each paint, each command) still come before the next
+// frame: they wait for the frame in progress, not for many.
+TEST_F(MainViewerWindowTest, AFastStreamDoesNotKeepTheWindowThreadFromThePicture) {
+    unitsim::SimOptions options;
+    options.dataPort = 0;
+    options.livePort = 0;
+    options.fps = 0;
+    options.replay = unitsim::SceneKeyPictures(214, 160, 70, 8);
+    unitsim::UnitServer unit(options);
+    std::string error;
+    ASSERT_TRUE(unit.Start(error)) << error;
+    MainViewerWindow& w = Open({{"Fast", unit.LivePort(), unit.DataPort()}});
+    ChooseUnit(0);
+    ASSERT_TRUE(Pictures(100));
+    std::vector<int> framesWhileWaiting;
+    for (int i = 0; i < 50; ++i) {
+        const int before = w.PresentedPictures();
+        (void)w.CopyPicture();
+        framesWhileWaiting.push_back(w.PresentedPictures() - before);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string all;
+    for (int n : framesWhileWaiting)
+        all += std::to_string(n) + " ";
+    std::sort(framesWhileWaiting.begin(), framesWhileWaiting.end());
+    EXPECT_LE(framesWhileWaiting[framesWhileWaiting.size() / 2], 1) << all;
+    window_.reset();
+    unit.Stop();
 }
 
 // The unit's live port played by the test: what the window sends for the PTZ button and the keys,

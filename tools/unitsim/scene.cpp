@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tools/unitsim/bitmap_font.h"
+#include "tools/unitsim/encoder.h"
 
 namespace tarn::unitsim {
 
@@ -274,6 +275,23 @@ void Scene::Render(int camera, const std::string& caption, double seconds, const
     std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
     DrawText(out.rgb.data(), width, height, width * 3, 2 * textScale,
              height - (kGlyphHeight + 2) * textScale, textScale, clock, fg, bg);
+}
+
+std::shared_ptr<const ReplayFrames> SceneKeyPictures(int width, int height, int quality, int count) {
+    std::string error;
+    auto scene = Scene::Make("", error);
+    auto frames = std::make_shared<ReplayFrames>();
+    const PictureEncoder encoder(quality);
+    RgbPicture rgb;
+    for (int i = 0; i < count; ++i) {
+        scene->Render(0, "FRONT GATE", i / 30.0, Viewport{}, width, height, rgb);
+        const auto picture = FromRgb(rgb.rgb.data(), width, height, width * 3);
+        std::vector<uint8_t> coded;
+        encoder.EncodeKey(picture.View(), coded);
+        frames->push_back(
+            MakeLiveVideoPayload(6, MakeHeaderFields(true, width, height, quality), coded));
+    }
+    return frames;
 }
 
 }  // namespace tarn::unitsim

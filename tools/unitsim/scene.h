@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/unitsim/sim_options.h"
+
 namespace tarn::unitsim {
 
 // Where a camera looks: the centre of the view as a fraction of the world (0..1 each way) and
@@ -54,5 +56,10 @@ private:
     std::vector<std::unique_ptr<RgbPicture>> builtIn_;
     std::vector<RgbPicture> files_;
 };
+
+// `count` key pictures of camera 0's built-in scene, one thirtieth of a second apart, as
+// `<LiveVideo>` payloads (header version 6) for a unit that replays them: a stream as fast as the
+// viewer takes it, at no cost of encoding.
+std::shared_ptr<const ReplayFrames> SceneKeyPictures(int width, int height, int quality, int count);
 
 }  // namespace tarn::unitsim
