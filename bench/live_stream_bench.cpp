@@ -1,6 +1,7 @@
 // Live video over loopback: frames per second and per-frame latency (from the unit's send to the
 // decoded and converted picture) of a stream from the simulated unit, run in-process on
-// 127.0.0.1, through the viewer's TcpClient, EventReceiver, frame path and request sender (each
+// 127.0.0.1 (on a processor of its own when there are two or more), through the viewer's
+// TcpClient, EventReceiver, frame path and request sender (each
 // frame acknowledged before it is decoded, the unit sending the next only after that). The anchor
 // is the frame path alone on the same payloads in the same run (header, decode, 24-bit
 // conversion, no network): the ratio stream frames per second / frame path frames per second says
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "bench/interleaved_runs.h"
+#include "bench/unit_processor.h"
 #include "net/tcp_client.h"
 #include "session/event_receiver.h"
 #include "session/request_sender.h"
@@ -134,12 +136,14 @@ void LoopbackStream(benchmark::State& state) {
     options.livePort = 0;
     options.fps = 0;  // as fast as frames are acknowledged
     options.replay = Payloads(width, height);
+    bench::UnitProcessor processors;  // the unit on a processor of its own, as on a machine of its own
     unitsim::UnitServer unit(options);
     std::string error;
     if (!unit.Start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    processors.UnitStarted();
 
     Viewer viewer(width, height);
     session::EventReceiver receiver(&viewer);

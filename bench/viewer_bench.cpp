@@ -1,8 +1,9 @@
 // The whole viewer on the offscreen platform: frames per second through the main window (receive,
 // acknowledge, decode, convert, copy into the picture buffer, paint) of a 214 x 160 stream from the
-// simulated unit run in-process as fast as the viewer acknowledges, against the frame path alone
-// (header, decode, 24-bit conversion) on the same payloads in the same run; the ratio says how much
-// of the decoder's speed the window keeps. Then the viewer's processor use while it shows a
+// simulated unit run in-process as fast as the viewer acknowledges (on a processor of its own when
+// there are two or more, as on a machine of its own), against the frame path alone (header, decode,
+// 24-bit conversion) on the same payloads in the same run; the ratio says how much of the
+// decoder's speed the window keeps. Then the viewer's processor use while it shows a
 // 25 frames/s stream from tarn-unitsim (a process of its own, so only the viewer is counted) for
 // 10 s, in per cent of one core.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "bench/interleaved_runs.h"
+#include "bench/unit_processor.h"
 #include "platform/message_box.h"
 #include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
@@ -121,12 +124,14 @@ void Viewer(benchmark::State& state) {
     options.livePort = 0;
     options.fps = 0;  // as fast as frames are acknowledged
     options.replay = Payloads();
+    bench::UnitProcessor processors;  // the unit on a processor of its own, as on a machine of its own
     unitsim::UnitServer unit(options);
     std::string error;
     if (!unit.Start(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    processors.UnitStarted();
     test::TempDir dir("tarn-bench");
     auto window = OpenViewer(dir, unit.LivePort(), unit.DataPort());
     if (!RunUntil([&] { return window->PresentedPictures() >= 10; }, 10)) {
@@ -158,6 +163,8 @@ BENCHMARK(Viewer)->UseManualTime()->MinTime(2.0);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;  // least real time per frame, nanoseconds
+    // Real time per frame of each repetition, in the order they ran.
+    std::map<std::string, std::vector<double>> repetitions;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
@@ -165,8 +172,23 @@ public:
             const double frames = key == "Viewer" ? kBatch : 1;
             const double t = run.GetAdjustedRealTime() / frames;
             if (times.count(key) == 0 || t < times[key]) times[key] = t;
+            repetitions[key].push_back(t);
         }
         ConsoleReporter::ReportRuns(runs);
+    }
+    // The median over the rounds of the ratio within each round (repetition k of both sides ran
+    // in the same round of the interleaving): a second figure that a passing change of the
+    // machine's speed moves less than the least times. 0 when the rounds do not pair up.
+    double MedianRoundRatio(const std::string& subject, const std::string& anchor) const {
+        const auto s = repetitions.find(subject), a = repetitions.find(anchor);
+        if (s == repetitions.end() || a == repetitions.end() || s->second.size() != a->second.size())
+            return 0;
+        std::vector<double> ratios;
+        for (size_t k = 0; k < s->second.size(); ++k)
+            ratios.push_back(a->second[k] / s->second[k]);
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
     }
 };
 
@@ -195,7 +217,7 @@ void ProcessorUse() {
     const auto start = std::chrono::steady_clock::now();
     {
         QEventLoop loop;  // the window's own work only: nothing of the benchmark's polls the loop
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -227,6 +249,8 @@ int main(int argc, char** argv) {
                     "ratio %.2f (goal >= 0.8)\n",
                     kWidth, kHeight, kQuality, 1e9 / viewer->second, 1e9 / anchor->second,
                     anchor->second / viewer->second);
+        std::printf("  median of the rounds' ratios %.2f\n",
+                    reporter.MedianRoundRatio("Viewer", "FramePathOnly"));
     }
     ProcessorUse();
     return 0;
