@@ -137,6 +137,7 @@ void LoopbackStream(benchmark::State& state) {
     options.fps = 0;  // as fast as frames are acknowledged
     options.replay = Payloads(width, height);
     bench::UnitProcessor processors;  // the unit on a processor of its own, as on a machine of its own
+    options.busyWait = processors.Active();  // and answering at once, as it is not measured
     unitsim::UnitServer unit(options);
     std::string error;
     if (!unit.Start(error)) {

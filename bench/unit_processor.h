@@ -37,6 +37,8 @@ public:
         CPU_CLR(unitCpu_, &viewer);
         sched_setaffinity(0, sizeof viewer, &viewer);
     }
+    // True when the unit has a processor of its own.
+    bool Active() const { return active_; }
     ~UnitProcessor() {
         if (active_)
             sched_setaffinity(0, sizeof original_, &original_);

@@ -42,7 +42,10 @@ constexpr int kWidth = 214;
 constexpr int kHeight = 160;
 constexpr int kQuality = 70;
 constexpr int kFrames = 30;
-constexpr int kBatch = 100;  // pictures per iteration of the viewer benchmark
+constexpr int kBatch = 100;         // pictures an iteration of the viewer benchmark stands for
+constexpr int kIterationMs = 20;     // the time an iteration runs the window's event loop
+constexpr int kRounds = 15;          // paired rounds
+constexpr int kRoundMs = 300;        // the time each side of a round is measured
 
 // Key pictures of camera 0's scene, as `<LiveVideo>` payloads without the tag.
 std::shared_ptr<const unitsim::ReplayFrames> Payloads() {
@@ -96,6 +99,13 @@ std::unique_ptr<ui::MainViewerWindow> OpenViewer(const test::TempDir& dir, unsig
     return window;
 }
 
+// Runs the window's event loop for `ms` milliseconds.
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the window's event loop until `done` holds or `seconds` pass; false on the time-out.
 template <typename Done>
 bool RunUntil(Done done, double seconds) {
@@ -112,7 +122,7 @@ bool RunUntil(Done done, double seconds) {
             loop.quit();
         }
     });
-    poll.start(5);  // seldom enough that the polling itself takes next to nothing from the viewer
+    poll.start(5);
     loop.exec();
     return ok;
 }
@@ -125,6 +135,7 @@ void Viewer(benchmark::State& state) {
     options.fps = 0;  // as fast as frames are acknowledged
     options.replay = Payloads();
     bench::UnitProcessor processors;  // the unit on a processor of its own, as on a machine of its own
+    options.busyWait = processors.Active();  // and answering at once, as it is not measured
     unitsim::UnitServer unit(options);
     std::string error;
     if (!unit.Start(error)) {
@@ -138,18 +149,21 @@ void Viewer(benchmark::State& state) {
         state.SkipWithError("no pictures in the window");
         return;
     }
-    // The loop learns of pictures by polling, so an iteration ends some pictures after its batch:
-    // its time is scaled to the batch by the pictures it actually saw shown.
+    // Each iteration runs the window's event loop for a fixed time, with nothing of the
+    // benchmark's in it (a poll would take the window thread, and the processor it shares with
+    // the receive thread, from the viewer), and counts the pictures shown meanwhile; its time is
+    // that of a batch at that rate.
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         const int first = window->PresentedPictures();
-        if (!RunUntil([&] { return window->PresentedPictures() >= first + kBatch; }, 10)) {
-            state.SkipWithError("the stream stopped");
-            break;
-        }
+        const auto start = std::chrono::steady_clock::now();
+        RunFor(kIterationMs);
         const int shown = window->PresentedPictures() - first;
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (shown <= 0) {
+            state.SkipWithError("the stream stopped");
+            break;
+        }
         state.SetIterationTime(seconds * kBatch / shown);
     }
     window.reset();
@@ -158,13 +172,11 @@ void Viewer(benchmark::State& state) {
 }
 
 BENCHMARK(FramePathOnly);
-BENCHMARK(Viewer)->UseManualTime()->MinTime(2.0);
+BENCHMARK(Viewer)->UseManualTime()->MinTime(0.5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> times;  // least real time per frame, nanoseconds
-    // Real time per frame of each repetition, in the order they ran.
-    std::map<std::string, std::vector<double>> repetitions;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
@@ -172,25 +184,83 @@ public:
             const double frames = key == "Viewer" ? kBatch : 1;
             const double t = run.GetAdjustedRealTime() / frames;
             if (times.count(key) == 0 || t < times[key]) times[key] = t;
-            repetitions[key].push_back(t);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // The median over the rounds of the ratio within each round (repetition k of both sides ran
-    // in the same round of the interleaving): a second figure that a passing change of the
-    // machine's speed moves less than the least times. 0 when the rounds do not pair up.
-    double MedianRoundRatio(const std::string& subject, const std::string& anchor) const {
-        const auto s = repetitions.find(subject), a = repetitions.find(anchor);
-        if (s == repetitions.end() || a == repetitions.end() || s->second.size() != a->second.size())
-            return 0;
-        std::vector<double> ratios;
-        for (size_t k = 0; k < s->second.size(); ++k)
-            ratios.push_back(a->second[k] / s->second[k]);
-        std::sort(ratios.begin(), ratios.end());
-        const size_t n = ratios.size();
-        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
-    }
 };
+
+// The same ratio measured the other way: rounds in which the frame path alone and the viewer run
+// one right after the other (in turns which goes first), each for kRoundMs, and the median of the
+// rounds' ratios. A machine whose speed wanders (a shared host) moves the least times of the
+// repetitions above apart; the two sides of one round see nearly the same machine.
+void PairedRounds() {
+    const auto frames = Payloads();
+    ConvertOnly presenter;
+    video::FramePath path(presenter, presenter);
+    path.StartStream(0, 0, kWidth, kHeight, kQuality, 100, 100);
+    size_t next = 0;
+    const auto anchorFps = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::milliseconds(kRoundMs);
+        int n = 0;
+        auto now = start;
+        for (; now < end; now = std::chrono::steady_clock::now()) {
+            for (int k = 0; k < 10; ++k, ++n) {
+                const auto& f = (*frames)[next++ % frames->size()];
+                benchmark::DoNotOptimize(path.OnLiveVideo(f.data(), f.size()));
+            }
+        }
+        return n / std::chrono::duration<double>(now - start).count();
+    };
+
+    unitsim::SimOptions options;
+    options.bind = "127.0.0.1";
+    options.dataPort = 0;
+    options.livePort = 0;
+    options.fps = 0;
+    options.replay = frames;
+    bench::UnitProcessor processors;
+    options.busyWait = processors.Active();
+    unitsim::UnitServer unit(options);
+    std::string error;
+    if (!unit.Start(error)) {
+        std::printf("paired rounds: %s\n", error.c_str());
+        return;
+    }
+    processors.UnitStarted();
+    test::TempDir dir("tarn-bench");
+    // The viewer runs only in its half of a round: its stream would take the anchor's processor.
+    const auto viewerFps = [&]() -> double {
+        auto window = OpenViewer(dir, unit.LivePort(), unit.DataPort());
+        if (!RunUntil([&] { return window->PresentedPictures() >= 10; }, 10))
+            return 0;
+        const int first = window->PresentedPictures();
+        const auto start = std::chrono::steady_clock::now();
+        RunFor(kRoundMs);
+        const int shown = window->PresentedPictures() - first;
+        return shown / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    std::vector<double> ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        double a = 0, v = 0;
+        if (round % 2 == 0) {
+            a = anchorFps();
+            v = viewerFps();
+        } else {
+            v = viewerFps();
+            a = anchorFps();
+        }
+        if (v <= 0) {
+            std::printf("paired rounds: no pictures in the window\n");
+            return;
+        }
+        ratios.push_back(v / a);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("paired rounds (%d, %d ms a side): median ratio %.2f (goal >= 0.8), from %.2f to %.2f\n",
+                kRounds, kRoundMs, ratios[ratios.size() / 2], ratios.front(), ratios.back());
+}
 
 double ProcessSeconds() {
     rusage usage{};
@@ -215,11 +285,7 @@ void ProcessorUse() {
     const int startPictures = window->PresentedPictures();
     const double startCpu = ProcessSeconds();
     const auto start = std::chrono::steady_clock::now();
-    {
-        QEventLoop loop;  // the window's own work only: nothing of the benchmark's polls the loop
-        QTimer::singleShot(10000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    RunFor(10000);  // the window's own work only: nothing of the benchmark's polls the loop
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = ProcessSeconds() - startCpu;
     const int pictures = window->PresentedPictures() - startPictures;
@@ -231,7 +297,8 @@ void ProcessorUse() {
 
 }  // namespace
 
-// By default 5 interleaved repetitions of each benchmark, then the processor-use run.
+// By default 5 interleaved repetitions of each benchmark, then the paired rounds, then the
+// processor-use run.
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     int qtArgc = 1;
@@ -249,9 +316,8 @@ int main(int argc, char** argv) {
                     "ratio %.2f (goal >= 0.8)\n",
                     kWidth, kHeight, kQuality, 1e9 / viewer->second, 1e9 / anchor->second,
                     anchor->second / viewer->second);
-        std::printf("  median of the rounds' ratios %.2f\n",
-                    reporter.MedianRoundRatio("Viewer", "FramePathOnly"));
     }
+    PairedRounds();
     ProcessorUse();
     return 0;
 }

@@ -105,7 +105,9 @@ void LiveConnection::Run() {
         }
 
         pollfd p{fd_, POLLIN, 0};
-        const int timeoutMs = std::max(0, static_cast<int>(std::ceil(wait * 1000)));
+        const int timeoutMs = o.busyWait && streaming_
+                                  ? 0
+                                  : std::max(0, static_cast<int>(std::ceil(wait * 1000)));
         const int ready = ::poll(&p, 1, timeoutMs);
         if (ready < 0 && errno != EINTR) return;
         if (ready <= 0) continue;

@@ -58,6 +58,10 @@ struct SimOptions {
     int sessionIdleSeconds = 30;  // a camera-control session without a message ends after this
     Faults faults;
     std::shared_ptr<const ReplayFrames> replay;  // not from the command line
+    // Not from the command line: while streaming, the connection waits for the viewer without
+    // sleeping, so that a unit on a processor of its own answers an acknowledgement at once
+    // instead of after a wake-up (benchmarks measure the viewer, not the unit's wake-ups).
+    bool busyWait = false;
 };
 
 // The most cameras a unit has: the handshake answer carries 16 names.
