@@ -26,9 +26,9 @@
 #include "bench/interleaved_runs.h"
 #include "bench/unit_processor.h"
 #include "platform/message_box.h"
-#include "settings/settings_store.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
+#include "tests/ui/open_viewer.h"
 #include "tools/unitsim/scene.h"
 #include "tools/unitsim/unit_server.h"
 #include "ui/main_viewer_window.h"
@@ -79,22 +79,25 @@ void FramePathOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The in-process unit: replays the key pictures as fast as they are acknowledged, answering at
+// once when it has a processor of its own (it is not what is measured).
+unitsim::SimOptions FastUnit(const bench::UnitProcessor& processors) {
+    unitsim::SimOptions options;
+    options.bind = "127.0.0.1";
+    options.dataPort = 0;
+    options.livePort = 0;
+    options.fps = 0;
+    options.replay = Payloads();
+    options.busyWait = processors.Active();
+    return options;
+}
+
 // A main window on a settings file of its own with one unit, initialised, shown, and the unit
 // selected as the units menu would.
 std::unique_ptr<ui::MainViewerWindow> OpenViewer(const test::TempDir& dir, unsigned livePort,
                                                  unsigned dataPort) {
-    const std::string path = (dir.Path() / "Tarncfg.xml").string();
-    {
-        settings::SettingsStore store(path);
-        const std::string live = std::to_string(livePort), data = std::to_string(dataPort);
-        store.AddUnit(u"Bench", u"127.0.0.1", std::u16string(live.begin(), live.end()),
-                      std::u16string(data.begin(), data.end()));
-    }
-    ui::MainViewerWindow::Options options;
-    options.settingsPath = path;
-    auto window = std::make_unique<ui::MainViewerWindow>(options);
-    window->Send(platform::kWmInitDialog, 0, 0);
-    window->show();
+    auto window = test::OpenViewer((dir.Path() / "Tarncfg.xml").string(),
+                                   {{"Bench", livePort, dataPort}});
     window->PostCommand(ui::kUnitCommandFirst);
     return window;
 }
@@ -128,15 +131,8 @@ bool RunUntil(Done done, double seconds) {
 }
 
 void Viewer(benchmark::State& state) {
-    unitsim::SimOptions options;
-    options.bind = "127.0.0.1";
-    options.dataPort = 0;
-    options.livePort = 0;
-    options.fps = 0;  // as fast as frames are acknowledged
-    options.replay = Payloads();
     bench::UnitProcessor processors;  // the unit on a processor of its own, as on a machine of its own
-    options.busyWait = processors.Active();  // and answering at once, as it is not measured
-    unitsim::UnitServer unit(options);
+    unitsim::UnitServer unit(FastUnit(processors));
     std::string error;
     if (!unit.Start(error)) {
         state.SkipWithError(error.c_str());
@@ -213,15 +209,8 @@ void PairedRounds() {
         return n / std::chrono::duration<double>(now - start).count();
     };
 
-    unitsim::SimOptions options;
-    options.bind = "127.0.0.1";
-    options.dataPort = 0;
-    options.livePort = 0;
-    options.fps = 0;
-    options.replay = frames;
     bench::UnitProcessor processors;
-    options.busyWait = processors.Active();
-    unitsim::UnitServer unit(options);
+    unitsim::UnitServer unit(FastUnit(processors));
     std::string error;
     if (!unit.Start(error)) {
         std::printf("paired rounds: %s\n", error.c_str());

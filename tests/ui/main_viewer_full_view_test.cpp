@@ -19,6 +19,7 @@
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
+#include "tests/ui/viewer_fixture.h"
 #include "tests/video/test_pictures.h"
 #include "tools/unitsim/encoder.h"
 #include "ui/viewer_app.h"
@@ -99,39 +100,10 @@ uint16_t PixelAt(const QImage& memory, int x, int y) {
     return v;
 }
 
-class FullViewTest : public ::testing::Test {
+class FullViewTest : public test::ViewerFixture {
 protected:
-    static void SetUpTestSuite() { test::TestApp(); }
-
-    void SetUp() override {
-        platform::SetMessageBoxHook([this](const QString& text, const QString& caption) {
-            boxes_.push_back(caption.toStdString() + ": " + text.toStdString());
-            return platform::kIdOk;
-        });
-        platform::SetPopupMenuHook([this](const platform::PopupMenu&, QPoint) { return menuChoice_; });
-    }
-
-    void TearDown() override {
-        window_.reset();
-        platform::SetMessageBoxHook({});
-        platform::SetPopupMenuHook({});
-    }
-
     MainViewerWindow& Open(unsigned livePort, unsigned dataPort, uint32_t readTimeoutMs = 10000) {
-        const std::string path = (dir_.Path() / "Tarncfg.xml").string();
-        std::filesystem::remove(path);
-        {
-            settings::SettingsStore store(path);
-            store.AddUnit(u"Depot", u"127.0.0.1", QString::number(livePort).toStdU16String(),
-                          QString::number(dataPort).toStdU16String());
-        }
-        MainViewerWindow::Options options;
-        options.settingsPath = path;
-        options.readTimeoutMs = readTimeoutMs;
-        window_ = std::make_unique<MainViewerWindow>(options);
-        window_->Send(platform::kWmInitDialog, 0, 0);
-        window_->show();
-        return *window_;
+        return ViewerFixture::Open({{"Depot", livePort, dataPort}}, readTimeoutMs);
     }
 
     void ChooseUnit() {
@@ -150,10 +122,6 @@ protected:
         QCoreApplication::sendPostedEvents(window_.get());
     }
 
-    test::TempDir dir_;
-    std::unique_ptr<MainViewerWindow> window_;
-    std::vector<std::string> boxes_;
-    uint32_t menuChoice_ = 0;
 };
 
 // The unit's live port played by the test: what the window sends, byte for byte.

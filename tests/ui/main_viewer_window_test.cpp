@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
 #include "tests/ui/dialogs/dialog_harness.h"
+#include "tests/ui/viewer_fixture.h"
 #include "tools/unitsim/scene.h"
 #include "tools/unitsim/unit_server.h"
 #include "ui/dialogs/about_dialog.h"
@@ -58,14 +59,6 @@ using test::RunFor;
 using test::UnitSimProcess;
 using test::WaitUntil;
 
-struct UnitEntry {
-    std::string name;
-    unsigned livePort;
-    unsigned dataPort;
-};
-
-std::u16string U16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
-
 
 // A control of the dialog that a modal run shows.
 QWidget* ItemOf(platform::MessageWindow& dialog, int id) {
@@ -76,52 +69,8 @@ char Letter(ButtonState s) {
     return s == ButtonState::Normal ? 'N' : s == ButtonState::Pressed ? 'P' : 'D';
 }
 
-class MainViewerWindowTest : public ::testing::Test {
+class MainViewerWindowTest : public test::ViewerFixture {
 protected:
-    static void SetUpTestSuite() { test::TestApp(); }
-
-    void SetUp() override {
-        platform::SetMessageBoxHook([this](const QString& text, const QString& caption) {
-            boxes_.push_back(caption.toStdString() + ": " + text.toStdString());
-            return platform::kIdOk;
-        });
-        platform::SetPopupMenuHook([this](const PopupMenu& menu, QPoint at) {
-            menuPoints_.push_back(at);
-            menuItems_.clear();
-            for (int i = 0; i < menu.ItemCount(); ++i)
-                menuItems_.push_back(menu.ItemText(i).toStdString());
-            return menuChoice_;
-        });
-    }
-
-    void TearDown() override {
-        window_.reset();
-        platform::SetMessageBoxHook({});
-        platform::SetPopupMenuHook({});
-    }
-
-    // A window on a settings file of its own with these units, initialised and shown.
-    MainViewerWindow& Open(const std::vector<UnitEntry>& units, uint32_t readTimeoutMs = 10000,
-                           uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs) {
-        const std::string path = (dir_.Path() / "Tarncfg.xml").string();
-        std::filesystem::remove(path);
-        {
-            settings::SettingsStore store(path);
-            for (const UnitEntry& u : units) {
-                store.AddUnit(U16(u.name), u"127.0.0.1", U16(std::to_string(u.livePort)),
-                              U16(std::to_string(u.dataPort)));
-            }
-        }
-        MainViewerWindow::Options options;
-        options.settingsPath = path;
-        options.readTimeoutMs = readTimeoutMs;
-        options.handshakeTimeoutMs = handshakeTimeoutMs;
-        window_ = std::make_unique<MainViewerWindow>(options);
-        window_->Send(platform::kWmInitDialog, 0, 0);
-        window_->show();
-        return *window_;
-    }
-
     // The Units button, then the menu item at `position`, as the user does it.
     void ChooseUnit(int position) {
         menuChoice_ = kUnitCommandFirst + static_cast<uint32_t>(position);
@@ -143,12 +92,6 @@ protected:
         return WaitUntil([&] { return window_->PresentedPictures() >= n; });
     }
 
-    test::TempDir dir_;
-    std::unique_ptr<MainViewerWindow> window_;
-    std::vector<std::string> boxes_;
-    std::vector<QPoint> menuPoints_;
-    std::vector<std::string> menuItems_;
-    uint32_t menuChoice_ = 0;
 };
 
 // Units button -> menu at (36, 32) -> handshake -> live video; the picture in the window is the
