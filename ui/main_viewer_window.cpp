@@ -142,7 +142,7 @@ MainViewerWindow::MainViewerWindow(Options options)
             // Behind the full view this window is hidden, and a hidden window's modal run does
             // not end: the view goes first (without restarting the stream, which ends too).
             if (fullViewActive_ && fullView_) {
-                const auto lock = LockFrameOnWindowThread();
+                const auto lock = framePath_.LockAheadOfFrames();
                 fullView_->Close();
                 fullView_->EndCameraControl();
                 drawMode_ = kDrawModeWindow;
@@ -318,7 +318,7 @@ void MainViewerWindow::Teardown() {
         live_->Close();
     {
         // No frame can reach the view any more (closing, and the receive thread has left).
-        const auto lock = LockFrameOnWindowThread();
+        const auto lock = framePath_.LockAheadOfFrames();
         fullView_.reset();
         fullViewActive_ = false;
     }
@@ -326,7 +326,7 @@ void MainViewerWindow::Teardown() {
     live_.reset();
     receiver_.reset();
     {
-        const auto lock = LockFrameOnWindowThread();
+        const auto lock = framePath_.LockAheadOfFrames();
         pictureBuffer_.clear();
         pictureBuffer_.shrink_to_fit();
         scratchBuffer_.clear();
@@ -367,7 +367,7 @@ void MainViewerWindow::RunAboutBox() {
 void MainViewerWindow::SetStatusText(const std::u16string& text) {
     statusText_ = text;
     {
-        const auto lock = LockFrameOnWindowThread();
+        const auto lock = framePath_.LockAheadOfFrames();
         if (!pictureBuffer_.empty())
             std::memset(pictureBuffer_.data(), 0, pictureBuffer_.size());
     }
@@ -392,7 +392,7 @@ void MainViewerWindow::paintEvent(QPaintEvent*) {
     {
         // The image object takes its own copy of the picture, so the receive thread waits only
         // for that copy.
-        const auto lock = LockFrameOnWindowThread();
+        const auto lock = framePath_.LockAheadOfFrames();
         if (!pictureBuffer_.empty())
             imageObject_.Create(pictureHeader_, pictureBuffer_);
     }
@@ -413,39 +413,20 @@ void MainViewerWindow::paintEvent(QPaintEvent*) {
 }
 
 std::vector<uint8_t> MainViewerWindow::CopyPicture() {
-    const auto lock = LockFrameOnWindowThread();
+    const auto lock = framePath_.LockAheadOfFrames();
     const size_t n = std::min<size_t>(pictureBuffer_.size(), size_t{kPictureStride} * kPictureHeight);
     return std::vector<uint8_t>(pictureBuffer_.begin(), pictureBuffer_.begin() + static_cast<ptrdiff_t>(n));
 }
 
 int MainViewerWindow::PictureHeaderWidth() {
-    const auto lock = LockFrameOnWindowThread();
+    const auto lock = framePath_.LockAheadOfFrames();
     return pictureHeader_.bmiHeader.biWidth;
-}
-
-std::unique_lock<std::recursive_mutex> MainViewerWindow::LockFrameOnWindowThread() {
-    std::unique_lock lock(framePath_.FrameLock(), std::try_to_lock);
-    if (!lock.owns_lock()) {
-        windowWaiting_.store(true);
-        lock.lock();
-        windowWaiting_.store(false);
-    }
-    return lock;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Receive thread
 
 void MainViewerWindow::OnLiveVideo(const uint8_t* data, int32_t length) {
-    // In a fast stream the frame lock is free only between two frames, and the next frame would
-    // take it again before the waiting window thread has woken: a paint or a command would wait
-    // many frames, and each frame's release would wake it for nothing. The window thread goes
-    // first. The wait is bounded, so the receive thread never depends on the window thread.
-    if (windowWaiting_.load()) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
-        while (windowWaiting_.load() && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-    }
     framePath_.OnLiveVideo(data, static_cast<size_t>(length < 0 ? 0 : length));
 }
 
@@ -812,7 +793,7 @@ void MainViewerWindow::ChangeCamera(int position, bool step, bool repaintStatus)
         // The window is hidden behind the full view: the text is kept and the picture cleared,
         // nothing is repainted now.
         statusText_ = status;
-        const auto lock = LockFrameOnWindowThread();
+        const auto lock = framePath_.LockAheadOfFrames();
         if (!pictureBuffer_.empty())
             std::memset(pictureBuffer_.data(), 0, pictureBuffer_.size());
     }
@@ -859,7 +840,7 @@ void MainViewerWindow::Setup() {
 void MainViewerWindow::OnFullViewButton() {
     if (Busy() || !liveOpen_ || fullViewActive_ || !sender_)
         return;
-    const auto lock = LockFrameOnWindowThread();
+    const auto lock = framePath_.LockAheadOfFrames();
     StopPtz();
     const int camera = currentCamera_.load();
     if (!fullView_)
@@ -884,7 +865,7 @@ void MainViewerWindow::OnFullViewButton() {
 void MainViewerWindow::OnCloseFullView() {
     if (!fullViewActive_ || !fullView_ || teardownDone_)
         return;
-    const auto lock = LockFrameOnWindowThread();
+    const auto lock = framePath_.LockAheadOfFrames();
     fullView_->Close();
     fullView_->EndCameraControl();
     sender_->SetSize(kPictureWidth, kPictureHeight);
@@ -915,7 +896,7 @@ void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
     // and a step it posted before the loss is dropped.
     if (liveAddress_.empty() || !liveOpen_)
         return;
-    const auto lock = LockFrameOnWindowThread();
+    const auto lock = framePath_.LockAheadOfFrames();
     fullView_->Blank(false);
     ChangeCamera(wParam == kStepNextCamera ? +1 : -1, true, false);
     fullView_->SetCamera(selectedCamera_);

@@ -197,8 +197,6 @@ private:
     void Teardown();
     void CreateButtons();
     void StartIdleTimer();
-    // The frame lock, taken by the window thread ahead of the receive thread's next frame.
-    std::unique_lock<std::recursive_mutex> LockFrameOnWindowThread();
 
     // The start-up login (false: cancelled, the program ends), Setup and the About box.
     bool RunLoginDialog();
@@ -284,9 +282,6 @@ private:
     uint32_t lossCode_ = 0;       // under lossMutex_
     std::u16string lossText_;     // under lossMutex_
     std::atomic<bool> repaintPosted_{false};
-    // Set while the window thread waits for the frame lock: the receive thread lets it in before
-    // the next frame instead of taking the lock again at once.
-    std::atomic<bool> windowWaiting_{false};
     QTimer repaintTimer_;  // a repaint held back to the screen's refresh
     std::chrono::steady_clock::time_point lastPictureRepaint_;
     std::atomic<int> presented_{0};

@@ -4,6 +4,9 @@
 
 #include "video/frame_header.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tarn::video {
 
 namespace {
@@ -42,7 +45,22 @@ const uint8_t* ReadFrameHeader(const uint8_t* payload, size_t length, FrameHeade
 FramePath::FramePath(FrameAcknowledger& acknowledger, PicturePresenter& presenter)
     : acknowledger_(acknowledger), presenter_(presenter) {}
 
+std::unique_lock<std::recursive_mutex> FramePath::LockAheadOfFrames() {
+    std::unique_lock lock(frameLock_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        otherWaiting_.store(true);
+        lock.lock();
+        otherWaiting_.store(false);
+    }
+    return lock;
+}
+
 int FramePath::OnLiveVideo(const uint8_t* payload, size_t length) {
+    if (otherWaiting_.load()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+        while (otherWaiting_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    }
     std::lock_guard lock(frameLock_);
     if (closing_.load()) return 0;
     if (length >= kMaxLiveVideoPayload) {

@@ -84,6 +84,13 @@ public:
     // parameters or what the presenter draws into takes it too.
     std::recursive_mutex& FrameLock() { return frameLock_; }
 
+    // The frame lock for another thread than the stream's (the window's paint and commands). In a
+    // fast stream the lock is free only between two frames, and the next frame would take it
+    // again before a waiting thread has woken: that thread would wait many frames, and each
+    // frame's release would wake it for nothing. Taken this way, it goes before the next frame;
+    // the stream waits for it at most 2 ms, so it never depends on that thread.
+    std::unique_lock<std::recursive_mutex> LockAheadOfFrames();
+
     // Set at teardown: from then on frames are ignored, not even acknowledged.
     void SetClosing(bool closing) { closing_.store(closing); }
     bool Closing() const { return closing_.load(); }
@@ -108,6 +115,7 @@ private:
     FrameAcknowledger& acknowledger_;
     PicturePresenter& presenter_;
     std::recursive_mutex frameLock_;
+    std::atomic<bool> otherWaiting_{false};  // another thread waits in LockAheadOfFrames
     std::atomic<bool> closing_{false};
     std::atomic<bool> videoFlowing_{false};
     LiveViewParameters parameters_;
