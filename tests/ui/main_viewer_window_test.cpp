@@ -59,7 +59,6 @@ using test::RunFor;
 using test::UnitSimProcess;
 using test::WaitUntil;
 
-
 // A control of the dialog that a modal run shows.
 QWidget* ItemOf(platform::MessageWindow& dialog, int id) {
     return dynamic_cast<DeviceDialog&>(dialog).Item(id);
@@ -91,7 +90,6 @@ protected:
     bool Pictures(int n) {
         return WaitUntil([&] { return window_->PresentedPictures() >= n; });
     }
-
 };
 
 // Units button -> menu at (36, 32) -> handshake -> live video; the picture in the window is the
