@@ -149,7 +149,7 @@ void LoopbackStream(benchmark::State& state) {
     Viewer viewer(width, height);
     session::EventReceiver receiver(&viewer);
     net::TcpClient live(&receiver);
-    session::RequestSender sender(&live, width, height);
+    session::RequestSender sender(&live);
     viewer.SetSender(&sender);
     if (!live.Connect(u"127.0.0.1", unit.LivePort())) {
         state.SkipWithError("cannot connect to the simulated unit");

@@ -276,7 +276,7 @@ int RunSnapshot(CommandLine& args) {
     liveOptions.connectTimeoutMs = msLeft();
     liveOptions.sendTimeoutMs = static_cast<uint32_t>(reserve.count());
     net::TcpClient live(&receiver, liveOptions);
-    session::RequestSender sender(&live, width, height);
+    session::RequestSender sender(&live);
     viewer.SetSender(&sender);
     sender.SetAuthenticationText(authentication);
     if (!live.Connect(platform::FromUtf8(host), static_cast<uint32_t>(livePort))) {
