@@ -144,7 +144,17 @@ TEST(UnitSession, AChatteringUnitCannotKeepTheWaitGoing) {
         }
     });
     UnitSession session({}, 400);
-    SleepPump pump;
+    // Gives up by itself after 3 s, so that a wait without its bound fails instead of hanging.
+    class DeadlinePump : public MessagePump {
+      public:
+        bool Pump() override {
+            std::this_thread::sleep_for(1ms);
+            return std::chrono::steady_clock::now() < until_;
+        }
+
+      private:
+        std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + 3s;
+    } pump;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump));
     const auto took = std::chrono::steady_clock::now() - start;
