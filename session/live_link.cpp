@@ -43,6 +43,7 @@ LiveLink::LiveLink(LiveLinkObserver& observer, video::PicturePresenter& presente
     net::TcpClientOptions transport;
     transport.readTimeoutMs = options_.readTimeoutMs;
     transport.connectTimeoutMs = options_.connectTimeoutMs;
+    transport.sendTimeoutMs = options_.sendTimeoutMs;
     client_ = std::make_unique<net::TcpClient>(receiver_.get(), transport);
     sender_ = std::make_unique<RequestSender>(client_.get());
     framePath_ = std::make_unique<video::FramePath>(static_cast<video::FrameAcknowledger&>(*this),
@@ -216,7 +217,9 @@ bool LiveLink::Stale() const {
 // --- receive thread -----------------------------------------------------------------------------
 
 void LiveLink::OnLiveVideo(const uint8_t* data, int32_t length) {
-    framePath_->OnLiveVideo(data, static_cast<size_t>(length < 0 ? 0 : length));
+    const size_t size = static_cast<size_t>(length < 0 ? 0 : length);
+    observer_.OnLinkFrame(data, size);
+    framePath_->OnLiveVideo(data, size);
 }
 
 void LiveLink::OnCameraStatus(const uint8_t* payload, int32_t length) {
@@ -234,8 +237,11 @@ void LiveLink::OnLostConnection(uint32_t code, const std::u16string& text) {
     // whether or not anybody applies the loss.
     if (code != 0)
         ended_ = true;
-    // One report per connection, and one waiting at a time (a read time-out repeats).
-    if (lossReported_.load() || lossWaiting_.exchange(true))
+    // One report per connection, and one waiting at a time (a read time-out repeats); a loss that
+    // ends the connection replaces a read time-out still waiting, and is told again.
+    if (lossReported_.load())
+        return;
+    if (lossWaiting_.exchange(true) && code == 0)
         return;
     {
         std::lock_guard lock(lossMutex_);

@@ -86,8 +86,14 @@ class LiveLinkObserver {
     // an owner that applies these later drops those of an earlier connection.
     virtual void OnLinkCameraStatus(uint32_t generation, const uint8_t* payload, int32_t length) = 0;
     virtual void OnLinkCameraControlEvent(uint32_t generation, CameraControlEvent event) = 0;
-    // A loss waits to be taken with TakeLoss (at most one waits at a time).
+    // A loss waits to be taken with TakeLoss (at most one waits at a time; a loss that ends the
+    // connection replaces a read time-out still waiting and is told again).
     virtual void OnLinkLost(uint32_t generation) = 0;
+    // Each live video payload (frame header and picture), before the frame path takes it.
+    virtual void OnLinkFrame(const uint8_t* data, size_t length) {
+        (void)data;
+        (void)length;
+    }
     // Reconnect thread: a try ended (connected or not); the owner calls FinishReconnect.
     virtual void OnLinkReconnectTried(bool connected) { (void)connected; }
 };
@@ -95,6 +101,7 @@ class LiveLinkObserver {
 struct LiveLinkOptions {
     uint32_t readTimeoutMs = 10000;    // silence on the connection that counts as a loss
     uint32_t connectTimeoutMs = 8000;  // bound on each connect
+    uint32_t sendTimeoutMs = 3000;     // bound on a send that cannot go on (see TcpClientOptions)
     LinkClock* clock = nullptr;        // nullptr: SteadyLinkClock()
 };
 
