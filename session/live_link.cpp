@@ -130,6 +130,7 @@ LinkClock::TimePoint LiveLink::ScheduleReconnect(const std::u16string& address, 
     if (pictureSinceLoss_.exchange(false))
         schedule_.Reset();
     const LinkClock::TimePoint due = clock_.Now() + schedule_.Next();
+    reconnectDue_ = due;
     reconnectAddress_ = address;
     reconnectPort_ = port;
     {
@@ -181,6 +182,13 @@ LiveLink::ReconnectResult LiveLink::FinishReconnect() {
     port_ = reconnectPort_;
     ++reconnects_;
     return ReconnectResult::Connected;
+}
+
+std::chrono::milliseconds LiveLink::TimeToReconnect() const {
+    if (!reconnecting_)
+        return std::chrono::milliseconds(0);
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      reconnectDue_ - clock_.Now()));
 }
 
 void LiveLink::CancelReconnect() {

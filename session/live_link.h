@@ -160,6 +160,8 @@ class LiveLink : private LiveEventHandler,
     // Ends a reconnect at once; a try in progress is waited for (at most the connect bound).
     void CancelReconnect();
     bool Reconnecting() const { return reconnecting_; }
+    // Until the next try (zero once it is due or when none is scheduled).
+    std::chrono::milliseconds TimeToReconnect() const;
     int ReconnectCount() const { return reconnects_; }
 
     // The picture's age: since the last picture, or since live video was started when none came
@@ -220,6 +222,7 @@ class LiveLink : private LiveEventHandler,
 
     ReconnectSchedule schedule_;
     bool reconnecting_ = false;
+    LinkClock::TimePoint reconnectDue_;
     std::thread reconnectThread_;
     std::mutex reconnectMutex_;
     std::condition_variable reconnectWake_;

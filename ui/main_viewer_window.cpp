@@ -17,17 +17,16 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/setup_dialog.h"
+#include "ui/stale_mark.h"
 #include "ui/viewer_config.h"
 #include "video/colour_convert.h"
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
-#include <QImage>
 #include <QPainter>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace tarn::ui {
@@ -51,9 +50,6 @@ constexpr int32_t kZoomSpeed = 0;
 
 // How often the stale mark and the reconnect countdown are looked at.
 constexpr int kMarkIntervalMs = 250;
-// The stale mark: a red frame this wide around the picture, its age in its top left corner.
-constexpr int kStaleFrameWidth = 3;
-const QColor kStaleColour(230, 0, 0);
 
 // The status line: drawn from (5, 165), clipped to (0, 168)-(144, 183).
 constexpr int kStatusX = 5;
@@ -91,10 +87,6 @@ session::LiveLinkOptions LinkOptions(const MainViewerWindow::Options& options) {
     o.connectTimeoutMs = options.connectTimeoutMs;
     o.clock = options.clock;
     return o;
-}
-
-QString StaleText(int seconds) {
-    return QStringLiteral("%1 s").arg(seconds);
 }
 
 }  // namespace
@@ -392,25 +384,9 @@ void MainViewerWindow::paintEvent(QPaintEvent*) {
     // that copy.
     picture_.CopyTo(imageObject_);
     imageObject_.Draw(painter, kPictureX, kPictureY);
-    if (staleSeconds_ >= 0 && !fullViewActive_) {
-        // A frozen picture never passes for live: a red frame around it and its age.
-        const QRect area(kPictureX, kPictureY, kPictureWidth, kPictureHeight);
-        painter.save();
-        painter.setPen(QPen(kStaleColour, kStaleFrameWidth));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRect(area.adjusted(1, 1, -2, -2));
-        QFont font = painter.font();
-        font.setPixelSize(12);
-        font.setBold(true);
-        painter.setFont(font);
-        const QString age = StaleText(staleSeconds_);
-        const QRect label(kPictureX + kStaleFrameWidth, kPictureY + kStaleFrameWidth,
-                          QFontMetrics(font).horizontalAdvance(age) + 6, 16);
-        painter.fillRect(label, kStaleColour);
-        painter.setPen(Qt::white);
-        painter.drawText(label, Qt::AlignCenter, age);
-        painter.restore();
-    }
+    // A frozen picture never passes for live.
+    if (staleSeconds_ >= 0 && !fullViewActive_)
+        DrawStaleMark(painter, QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight), staleSeconds_);
 
     painter.save();
     painter.setClipRect(kStatusClip);
@@ -563,7 +539,7 @@ void MainViewerWindow::ScheduleReconnect() {
     link_->Path().SetVideoFlowing(false);
     SetVideoButtons(ButtonState::Disabled, {kFullViewButton, kPtzButton});
     // The link closes the old connection first, so no late frame paints over the black.
-    reconnectDue_ = link_->ScheduleReconnect(reconnectAddress_, reconnectPort_);
+    link_->ScheduleReconnect(reconnectAddress_, reconnectPort_);
     if (fullViewActive_ && fullView_) {
         const auto lock = link_->Path().LockAheadOfFrames();
         fullView_->Blank(true);
@@ -572,9 +548,7 @@ void MainViewerWindow::ScheduleReconnect() {
 }
 
 void MainViewerWindow::ShowReconnectStatus() {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        reconnectDue_ - (options_.clock ? options_.clock->Now() : std::chrono::steady_clock::now()));
-    const int seconds = static_cast<int>(std::max<int64_t>(0, (left.count() + 999) / 1000));
+    const int seconds = static_cast<int>((link_->TimeToReconnect().count() + 999) / 1000);
     const std::u16string text = u"Reconnecting in " + FromQString(QString::number(seconds)) + u" s";
     if (text == statusText_)
         return;
@@ -652,26 +626,7 @@ void MainViewerWindow::DrawStaleMarkInFullView() {
     uint8_t* memory = display_.BeginDraw();
     if (!memory)
         return;
-    const platform::DisplayRecord r = display_.Properties();
-    if (r.cBPP == 16 && r.cbxPitch == 2 && r.cbyPitch > 0) {
-        QImage screen(memory, static_cast<int>(r.cxWidth), static_cast<int>(r.cyHeight),
-                      r.cbyPitch, QImage::Format_RGB16);
-        QPainter painter(&screen);
-        painter.setPen(QPen(kStaleColour, kStaleFrameWidth));
-        painter.drawRect(screen.rect().adjusted(1, 1, -2, -2));
-        // The picture is turned on this screen: so is its age.
-        painter.translate(screen.width() - kStaleFrameWidth, kStaleFrameWidth);
-        painter.rotate(90);
-        QFont font = painter.font();
-        font.setPixelSize(12);
-        font.setBold(true);
-        painter.setFont(font);
-        const QString age = StaleText(staleSeconds_);
-        const QRect label(0, 0, QFontMetrics(font).horizontalAdvance(age) + 6, 16);
-        painter.fillRect(label, kStaleColour);
-        painter.setPen(Qt::white);
-        painter.drawText(label, Qt::AlignCenter, age);
-    }
+    DrawStaleMarkTurned(memory, display_.Properties(), staleSeconds_);
     display_.EndDraw();
 }
 

@@ -270,7 +270,6 @@ private:
     std::u16string reconnectAddress_;  // where the reconnect tries go
     uint32_t reconnectPort_ = 0;
     std::u16string reconnectStatus_;  // the unit and camera, shown again once the video is back
-    session::LinkClock::TimePoint reconnectDue_;
     QTimer markTimer_;       // the stale mark and the reconnect countdown
     int staleSeconds_ = -1;  // the age the mark shows, -1: no mark
 

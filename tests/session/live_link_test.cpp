@@ -155,7 +155,9 @@ TEST_F(LiveLinkTest, ReconnectTriesFollowTheScheduleOnItsClock) {
     EXPECT_EQ(due - clock_.Now(), 1000ms);
     EXPECT_TRUE(link.Reconnecting());
     EXPECT_FALSE(recorder_.Tries(1, 300ms));
-    clock_.Advance(1000ms);
+    clock_.Advance(400ms);
+    EXPECT_EQ(link.TimeToReconnect(), 600ms);
+    clock_.Advance(600ms);
     ASSERT_TRUE(recorder_.Tries(1));
     EXPECT_FALSE(recorder_.LastTry());
     EXPECT_EQ(link.FinishReconnect(), LiveLink::ReconnectResult::Failed);

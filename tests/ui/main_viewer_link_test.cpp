@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -246,6 +248,44 @@ TEST_F(ViewerLinkTest, ReconnectKeepsTheVideoComingAcrossDrops) {
     EXPECT_TRUE(boxes_.empty());
     EXPECT_EQ(window_->CurrentCamera(), 2);
     EXPECT_EQ(window_->SelectedCamera(), 2);
+}
+
+// A unit that goes away (a reboot) and comes back on the same ports: the picture comes back with
+// no tap, within the schedule's delay of its return (TARN_AWAY_SECONDS sets the absence, 3 s by
+// default; the time from the return to the first picture is printed).
+TEST_F(ViewerLinkTest, AUnitThatComesBackShowsVideoAgain) {
+    ReconnectOption(true);
+    const char* awayText = std::getenv("TARN_AWAY_SECONDS");
+    const int away = awayText ? std::atoi(awayText) : 3;
+    std::vector<std::string> args;
+    {
+        LoopbackPeer data, live;  // two free ports for the unit's whole life
+        args = {"--name", "Depot", "--fps", "25", "--data-port", std::to_string(data.Port()),
+                "--live-port", std::to_string(live.Port())};
+    }
+    auto unit = std::make_unique<UnitSimProcess>(args);
+    ASSERT_TRUE(unit->Started());
+    Open({{"Depot", unit->LivePort(), unit->DataPort()}});
+    SelectPeerUnit();
+    ASSERT_TRUE(WaitUntil([&] { return window_->PresentedPictures() > 0; }));
+
+    unit.reset();
+    RunFor(away * 1000);
+    EXPECT_TRUE(boxes_.empty());
+    unit = std::make_unique<UnitSimProcess>(args);
+    ASSERT_TRUE(unit->Started());
+    const auto back = std::chrono::steady_clock::now();
+    const int before = window_->Link().ReconnectCount();
+    ASSERT_TRUE(WaitUntil([&] {
+        return window_->Link().ReconnectCount() > before && window_->PresentedPictures() > 0;
+    }, 17000));
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - back);
+    std::printf("unit away %d s: first picture %lld ms after its return\n", away,
+                static_cast<long long>(took.count()));
+    // The tries after a loss: 1, 3, 7, 15, 30 s, ... (each delay doubled up to 15 s).
+    EXPECT_LT(took, 15s + 2s);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(window_->CurrentCamera(), 0);
 }
 
 // In the full view the picture comes back at its size; Stop ends a reconnect at once, and no try
