@@ -538,12 +538,12 @@ void MainViewerWindow::ScheduleReconnect() {
     StopPtz();
     link_->Path().SetVideoFlowing(false);
     SetVideoButtons(ButtonState::Disabled, {kFullViewButton, kPtzButton});
-    // The link closes the old connection first, so no late frame paints over the black.
+    // The link closes the old connection first. The full view keeps its last picture (with the
+    // stale mark once it is old) and its strips: a step meanwhile is dropped, as it would have to
+    // connect.
     link_->ScheduleReconnect(reconnectAddress_, reconnectPort_);
-    if (fullViewActive_ && fullView_) {
-        const auto lock = link_->Path().LockAheadOfFrames();
-        fullView_->Blank(true);
-    }
+    platform::Trace("Reconnecting to %s:%u in %d ms", ToUtf8(reconnectAddress_).c_str(),
+                    reconnectPort_, static_cast<int>(link_->TimeToReconnect().count()));
     ShowReconnectStatus();
 }
 
@@ -572,10 +572,7 @@ void MainViewerWindow::ApplyReconnectTried() {
     // The same camera at the size of the view the user is in.
     const int camera = currentCamera_.load();
     const bool full = fullViewActive_.load();
-    if (full && fullView_) {
-        const auto lock = link_->Path().LockAheadOfFrames();
-        fullView_->Blank(false);
-    }
+    platform::Trace("Reconnected (%d so far)", link_->ReconnectCount());
     StartLiveVideo(camera, 0, full ? kFullViewPictureWidth : kPictureWidth,
                    full ? kFullViewPictureHeight : kPictureHeight, session::kLiveQuality,
                    session::kLiveLuma, session::kLiveChroma);

@@ -288,8 +288,8 @@ TEST_F(ViewerLinkTest, AUnitThatComesBackShowsVideoAgain) {
     EXPECT_EQ(window_->CurrentCamera(), 0);
 }
 
-// In the full view the picture comes back at its size; Stop ends a reconnect at once, and no try
-// follows.
+// In the full view the picture comes back at its size and the view can still step; Stop ends a
+// reconnect at once, and no try follows.
 TEST_F(ViewerLinkTest, ReconnectInTheFullViewAndStopEndsIt) {
     ReconnectOption(true);
     Streaming();
@@ -300,6 +300,7 @@ TEST_F(ViewerLinkTest, ReconnectInTheFullViewAndStopEndsIt) {
     EXPECT_EQ(Requests(Sent()), std::vector<std::string>{"<LiveReq><Command>Add</Command><Camera>0</Camera>"
                                                          "<Width>320</Width><Height>240</Height>"});
     EXPECT_TRUE(window_->FullViewActive());
+    EXPECT_TRUE(window_->FullView()->SteppingEnabled());
     EXPECT_TRUE(boxes_.empty());
 
     window_->Send(WM_USER_CLOSE_FULLVIEW, 0, 0);
