@@ -538,6 +538,12 @@ void MainViewerWindow::ScheduleReconnect() {
     StopPtz();
     link_->Path().SetVideoFlowing(false);
     SetVideoButtons(ButtonState::Disabled, {kFullViewButton, kPtzButton});
+    // Setup pauses reconnecting: a loss while it runs is tried once Setup has closed.
+    if (setupRunning_) {
+        link_->Close();
+        reconnectAfterSetup_ = true;
+        return;
+    }
     // The link closes the old connection first. The full view keeps its last picture (with the
     // stale mark once it is old) and its strips: a step meanwhile is dropped, as it would have to
     // connect.
@@ -857,14 +863,18 @@ void MainViewerWindow::TogglePtzMode() {
 
 void MainViewerWindow::Setup() {
     // Reconnecting pauses while Setup runs, and goes on with the unit as Setup left it.
-    const bool reconnecting = link_->Reconnecting();
-    std::u16string unitName;
-    if (reconnecting) {
+    bool reconnecting = link_->Reconnecting();
+    if (reconnecting)
         link_->CancelReconnect();
-        if (unitsMenu_ && selectedUnit_ >= 0)
-            unitName = FromQString(unitsMenu_->ItemText(selectedUnit_));
-    }
+    const std::u16string unitName = unitsMenu_ && selectedUnit_ >= 0
+                                        ? FromQString(unitsMenu_->ItemText(selectedUnit_))
+                                        : std::u16string();
+    setupRunning_ = true;
+    reconnectAfterSetup_ = false;
     RunSetupDialog();
+    setupRunning_ = false;
+    reconnecting = reconnecting || reconnectAfterSetup_;
+    reconnectAfterSetup_ = false;
     ReadViewerConfig();  // the Options entry may have changed it
     if (reconnecting) {
         std::u16string address;

@@ -267,6 +267,8 @@ private:
     std::set<uint16_t> heldKeys_;
 
     bool reconnect_ = false;
+    bool setupRunning_ = false;         // Setup pauses reconnecting
+    bool reconnectAfterSetup_ = false;  // a loss came while Setup ran
     std::u16string reconnectAddress_;  // where the reconnect tries go
     uint32_t reconnectPort_ = 0;
     std::u16string reconnectStatus_;  // the unit and camera, shown again once the video is back

@@ -314,7 +314,7 @@ TEST_F(ViewerLinkTest, ReconnectInTheFullViewAndStopEndsIt) {
 }
 
 // Setup pauses a reconnect and it goes on with the unit as Setup left it (here: a new live
-// port); a unit deleted in Setup ends it.
+// port); a loss while Setup runs is tried once it closes; a unit deleted in Setup ends it.
 TEST_F(ViewerLinkTest, SetupPausesAReconnectAndItGoesOnWithTheUnitAsLeft) {
     ReconnectOption(true);
     Streaming();
@@ -332,6 +332,17 @@ TEST_F(ViewerLinkTest, SetupPausesAReconnectAndItGoesOnWithTheUnitAsLeft) {
     window_->Send(kMsgSetupButton, 0, 0);
     ASSERT_TRUE(moved.Accept(4000));
     EXPECT_FALSE(peer_.Accept(100));
+
+    test::WhenShown(QStringLiteral("Setup"), [&](platform::MessageWindow& setup) {
+        moved.Drop();
+        RunFor(1800);
+        EXPECT_FALSE(window_->Link().Reconnecting());
+        EXPECT_FALSE(moved.Accept(0));
+        setup.EndDialog(platform::kIdOk);
+    });
+    window_->Send(kMsgSetupButton, 0, 0);
+    EXPECT_TRUE(window_->Link().Reconnecting());
+    ASSERT_TRUE(moved.Accept(4000));
 
     moved.Drop();
     ASSERT_TRUE(WaitUntil([&] { return window_->Link().Reconnecting(); }, 3000));
