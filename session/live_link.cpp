@@ -28,9 +28,9 @@ LinkClock& SteadyLinkClock() {
 }
 
 std::chrono::milliseconds ReconnectSchedule::Next() {
-    const std::chrono::milliseconds delay = delay_;
+    last_ = delay_;
     delay_ = std::min(delay_ * 2, kLongestDelay);
-    return delay;
+    return last_;
 }
 
 LiveLink::LiveLink(LiveLinkObserver& observer, video::PicturePresenter& presenter,
@@ -72,6 +72,8 @@ bool LiveLink::Open(const std::u16string& address, uint32_t port) {
     lossReported_ = false;
     address_ = address;
     port_ = port;
+    schedule_.Reset();
+    repeatDelay_ = false;
     open_ = client_->Connect(address, port);
     return open_;
 }
@@ -127,9 +129,13 @@ LinkClock::TimePoint LiveLink::ScheduleReconnect(const std::u16string& address, 
     // The old connection goes now (after a read time-out its receive thread still runs).
     client_->Close();
     open_ = false;
-    if (pictureSinceLoss_.exchange(false))
+    if (pictureSinceLoss_.exchange(false)) {
         schedule_.Reset();
-    const LinkClock::TimePoint due = clock_.Now() + schedule_.Next();
+        repeatDelay_ = false;
+    }
+    const LinkClock::TimePoint due =
+        clock_.Now() + (repeatDelay_ ? schedule_.Repeat() : schedule_.Next());
+    repeatDelay_ = false;
     reconnectDue_ = due;
     reconnectAddress_ = address;
     reconnectPort_ = port;
@@ -139,6 +145,7 @@ LinkClock::TimePoint LiveLink::ScheduleReconnect(const std::u16string& address, 
     }
     reconnectConnected_ = false;
     reconnectDone_ = false;
+    tryStarted_ = false;
     reconnecting_ = true;
     reconnectThread_ = std::thread([this, due] { ReconnectLoop(due); });
     return due;
@@ -157,6 +164,7 @@ void LiveLink::ReconnectLoop(LinkClock::TimePoint due) {
             reconnectWake_.wait_for(lock, std::min(left + std::chrono::milliseconds(1), kReconnectPoll));
         }
     }
+    tryStarted_ = true;
     // The new connection's generation starts before its receive thread can report anything.
     generation_.fetch_add(1);
     ended_ = false;
@@ -203,6 +211,7 @@ void LiveLink::CancelReconnect() {
     reconnectWake_.notify_all();
     reconnectThread_.join();
     reconnecting_ = false;
+    repeatDelay_ = !tryStarted_.load();
     // A try that connected as it was cancelled is not wanted any more.
     if (reconnectConnected_.exchange(false))
         client_->Close();

@@ -67,10 +67,16 @@ class ReconnectSchedule {
 
     // The delay before the next try, and the one after it doubled.
     std::chrono::milliseconds Next();
-    void Reset() { delay_ = kFirstDelay; }
+    // The last delay again (a wait that was cancelled before its try, as by Setup's pause).
+    std::chrono::milliseconds Repeat() const { return last_; }
+    void Reset() {
+        delay_ = kFirstDelay;
+        last_ = kFirstDelay;
+    }
 
   private:
     std::chrono::milliseconds delay_ = kFirstDelay;
+    std::chrono::milliseconds last_ = kFirstDelay;
 };
 
 // Why a connection was lost: the socket error number (0 for the read time-out) and its text.
@@ -118,7 +124,8 @@ class LiveLink : private LiveEventHandler,
     LiveLink& operator=(const LiveLink&) = delete;
 
     // Closes any earlier connection (and a reconnect in progress), then connects within the
-    // connect bound. A new generation starts either way. False: LastError says why.
+    // connect bound. A new generation starts either way, and the reconnect schedule starts again
+    // at 1 s. False: LastError says why.
     bool Open(const std::u16string& address, uint32_t port);
     // Starts live video: the frame path waits for a key picture at the request's size, then the
     // request goes to the unit.
@@ -157,7 +164,8 @@ class LiveLink : private LiveEventHandler,
     // (a report of a cancelled one).
     enum class ReconnectResult { None, Failed, Connected };
     ReconnectResult FinishReconnect();
-    // Ends a reconnect at once; a try in progress is waited for (at most the connect bound).
+    // Ends a reconnect at once; a try in progress is waited for (at most the connect bound). A
+    // wait cancelled before its try is not counted: the next schedule waits as long again.
     void CancelReconnect();
     bool Reconnecting() const { return reconnecting_; }
     // Until the next try (zero once it is due or when none is scheduled).
@@ -223,6 +231,8 @@ class LiveLink : private LiveEventHandler,
     ReconnectSchedule schedule_;
     bool reconnecting_ = false;
     LinkClock::TimePoint reconnectDue_;
+    bool repeatDelay_ = false;             // the last wait was cancelled before its try
+    std::atomic<bool> tryStarted_{false};  // the reconnect thread's wait is over
     std::thread reconnectThread_;
     std::mutex reconnectMutex_;
     std::condition_variable reconnectWake_;

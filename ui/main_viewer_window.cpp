@@ -863,6 +863,8 @@ void MainViewerWindow::TogglePtzMode() {
 
 void MainViewerWindow::Setup() {
     // Reconnecting pauses while Setup runs, and goes on with the unit as Setup left it.
+    // A try that has just ended is taken first (a connection made is kept).
+    ApplyReconnectTried();
     bool reconnecting = link_->Reconnecting();
     if (reconnecting)
         link_->CancelReconnect();

@@ -93,8 +93,10 @@ TEST(ReconnectScheduleTest, DoublesFromOneSecondToFifteenAndStartsAgainOnReset) 
     for (int i = 0; i < 7; ++i)
         delays.push_back(schedule.Next().count());
     EXPECT_EQ(delays, (std::vector<int64_t>{1000, 2000, 4000, 8000, 15000, 15000, 15000}));
+    EXPECT_EQ(schedule.Repeat().count(), 15000);
     schedule.Reset();
     EXPECT_EQ(schedule.Next().count(), 1000);
+    EXPECT_EQ(schedule.Repeat().count(), 1000);
 }
 
 // A hang-up ends the receive thread: closed at once, told once, with the connection's generation;
