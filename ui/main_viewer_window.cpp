@@ -85,7 +85,6 @@ session::LiveLinkOptions LinkOptions(const MainViewerWindow::Options& options) {
     session::LiveLinkOptions o;
     o.readTimeoutMs = options.readTimeoutMs;
     o.connectTimeoutMs = options.connectTimeoutMs;
-    o.clock = options.clock;
     return o;
 }
 

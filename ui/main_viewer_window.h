@@ -106,7 +106,6 @@ public:
         uint32_t connectTimeoutMs = 8000;  // bound on each connect (data and live port)
         uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs;
         bool reconnect = false;            // --reconnect: on for this run, whatever the option
-        session::LinkClock* clock = nullptr;  // the link's clock (tests); nullptr: the real one
     };
 
     explicit MainViewerWindow(Options options);
