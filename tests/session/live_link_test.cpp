@@ -204,6 +204,23 @@ TEST_F(LiveLinkTest, StopAndTheEndCancelAReconnectAtOnce) {
     }
 }
 
+// A wait cancelled before its try (Setup's pause) does not count: the next wait is as long again.
+// A connection the user opens starts the schedule at 1 s.
+TEST_F(LiveLinkTest, ACancelledWaitIsNotCountedAndANewConnectionStartsAgain) {
+    LiveLink link(recorder_, recorder_, Options());
+    ASSERT_TRUE(link.Open(u"127.0.0.1", peer_.Port()));
+    ASSERT_TRUE(peer_.Accept());
+    EXPECT_EQ(link.ScheduleReconnect(u"127.0.0.1", peer_.Port()) - clock_.Now(), 1000ms);
+    link.CancelReconnect();
+    EXPECT_EQ(link.ScheduleReconnect(u"127.0.0.1", peer_.Port()) - clock_.Now(), 1000ms);
+    clock_.Advance(1000ms);
+    ASSERT_TRUE(recorder_.Tries(1));
+    ASSERT_EQ(link.FinishReconnect(), LiveLink::ReconnectResult::Connected);
+    EXPECT_EQ(link.ScheduleReconnect(u"127.0.0.1", peer_.Port()) - clock_.Now(), 2000ms);
+    ASSERT_TRUE(link.Open(u"127.0.0.1", peer_.Port()));
+    EXPECT_EQ(link.ScheduleReconnect(u"127.0.0.1", peer_.Port()) - clock_.Now(), 1000ms);
+}
+
 // The picture's age counts from the start while no picture came; stale after 3 s, never while
 // video is stopped.
 TEST_F(LiveLinkTest, APictureThatDoesNotComeGoesStaleAfterThreeSeconds) {
