@@ -23,6 +23,7 @@ bool MakeStart(const app::ViewerOptions& options, ui::ViewerStart& start) {
     start.settingsPath = options.configPath;
     start.cameraPosition = options.camera;
     start.fullView = options.fullView;
+    start.reconnect = options.reconnect;
     start.screenshotPath = options.screenshot;
     start.screenshotFrames = options.frames;
     start.screenshotTimeoutSeconds = options.timeoutSeconds;

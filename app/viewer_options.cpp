@@ -10,7 +10,8 @@
 namespace tarn::app {
 
 const char* const kViewerUsage =
-    "usage: tarnview [--config PATH] [--unit NAME [--camera N] [--full-view]] [--scale N]\n"
+    "usage: tarnview [--config PATH] [--unit NAME [--camera N] [--full-view]] [--reconnect]\n"
+    "                [--scale N]\n"
     "                [--screenshot FILE [--frames N] [--timeout S]] [Qt options]\n"
     "       tarnview --help | --version\n"
     "Shows live video of the units in the settings file (--config, else $TARNVIEW_CONFIG, else\n"
@@ -19,6 +20,8 @@ const char* const kViewerUsage =
     "                     that name; none of that name is an error)\n"
     "  --camera N         then select camera position N (0 to 15), as the cameras menu would\n"
     "  --full-view        then enter the full view once the video flows, as Full View would\n"
+    "  --reconnect        try a lost live connection again by itself (1 s, doubling to 15 s),\n"
+    "                     for this run; else as Setup's Options say (tarnview.conf)\n"
     "  --scale N          enlarge the device screen N times (1 to 8) on a large monitor\n"
     "  --screenshot FILE  write the device screen (.png, .ppm, .bmp) after N pictures were shown\n"
     "                     (--frames, 1 to 100000, default 10) and end; end with 1 after S seconds\n"
@@ -48,6 +51,7 @@ std::vector<cmdline::OptionInfo> ViewerOptionInfos() {
     for (std::string_view option : kValueOptions)
         infos.push_back({option});
     infos.push_back({"full-view", false});
+    infos.push_back({"reconnect", false});
     return infos;
 }
 
@@ -123,6 +127,7 @@ int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std:
     options.unit = line.Get("unit");
     options.screenshot = line.Get("screenshot");
     options.fullView = line.Has("full-view");
+    options.reconnect = line.Has("reconnect");
     if (line.Has("camera") && !options.haveUnit) {
         error = "--camera goes with --unit";
         return cmdline::kExitUsage;

@@ -35,6 +35,7 @@ struct ViewerOptions {
     std::string unit;
     int camera = -1;           // -1: not given
     bool fullView = false;     // --full-view: enter the full view once the video flows
+    bool reconnect = false;    // --reconnect: try a lost live connection again, for this run
     int scale = 0;             // 0: not given
     std::string screenshot;    // "": no screenshot
     int frames = 10;

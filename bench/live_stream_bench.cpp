@@ -1,8 +1,8 @@
 // Live video over loopback: frames per second and per-frame latency (from the unit's send to the
 // decoded and converted picture) of a stream from the simulated unit, run in-process on
-// 127.0.0.1 (on a processor of its own when there are two or more), through the viewer's
-// TcpClient, EventReceiver, frame path and request sender (each
-// frame acknowledged before it is decoded, the unit sending the next only after that). The anchor
+// 127.0.0.1 (on a processor of its own when there are two or more), through the viewer's live
+// link (TcpClient, EventReceiver, request sender and frame path; each frame acknowledged before
+// it is decoded, the unit sending the next only after that). The anchor
 // is the frame path alone on the same payloads in the same run (header, decode, 24-bit
 // conversion, no network): the ratio stream frames per second / frame path frames per second says
 // how much of the decoder's speed the transport keeps (printed against the anchor's real time, and
@@ -22,9 +22,7 @@
 
 #include "bench/interleaved_runs.h"
 #include "bench/unit_processor.h"
-#include "net/tcp_client.h"
-#include "session/event_receiver.h"
-#include "session/request_sender.h"
+#include "session/live_link.h"
 #include "tools/unitsim/scene.h"
 #include "tools/unitsim/unit_server.h"
 #include "video/frame_path.h"
@@ -33,7 +31,7 @@ namespace {
 
 using namespace tarn;
 
-constexpr int kQuality = 70;
+constexpr int kQuality = session::kLiveQuality;
 constexpr int kFrames = 30;  // one second of the built-in scene at 30 frames a second
 constexpr uint64_t kBatch = 50;  // frames per iteration of the stream benchmark
 
@@ -51,38 +49,30 @@ std::shared_ptr<const unitsim::ReplayFrames> Payloads(int width, int height) {
 }
 
 // Converts each picture to 24-bit pixels as the window does; counts pictures and their latency.
-class Viewer : public session::LiveEventHandler,
-               public video::FrameAcknowledger,
-               public video::PicturePresenter {
+class Viewer : public session::LiveLinkObserver, public video::PicturePresenter {
 public:
     explicit Viewer(int width, int height) : bgr_(static_cast<size_t>(width + 1) * (height + 1) * 3) {}
 
-    void SetSender(session::RequestSender* sender) { sender_ = sender; }
-    video::FramePath& Path() { return path_; }
+    // The link whose frame path holds each frame's header (set before the stream starts).
+    void SetLink(session::LiveLink* link) { link_ = link; }
 
-    void OnLiveVideo(const uint8_t* data, int32_t length) override {
-        if (path_.OnLiveVideo(data, static_cast<size_t>(length)) == 0) return;
-        const uint32_t latency = StampNow() - path_.Scratch().w0;
+    void OnLinkCameraStatus(uint32_t, const uint8_t*, int32_t) override {}
+    void OnLinkCameraControlEvent(uint32_t, session::CameraControlEvent) override {}
+    void OnLinkLost(uint32_t) override {
+        std::lock_guard lock(mutex_);
+        lost_ = true;
+        changed_.notify_one();
+    }
+    // Under the frame lock, on the receive thread.
+    void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
+        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, bgr_.data(), (width + 1) * 3));
+        const uint32_t latency = StampNow() - link_->Path().Scratch().w0;
         std::lock_guard lock(mutex_);
         ++pictures_;
         latencyUs_ += latency;
         // The waiting thread is woken only when its batch is complete: a wake-up per frame would
         // cost the receive thread processor time the viewer does not spend.
         if (pictures_ >= target_) changed_.notify_one();
-    }
-    void OnCameraStatus(const uint8_t*, int32_t) override {}
-    void OnCameraControlEvent(const uint8_t*, int32_t) override {}
-    void OnLostConnection(uint32_t code, const std::u16string&) override {
-        if (code == 0) return;
-        std::lock_guard lock(mutex_);
-        lost_ = true;
-        changed_.notify_one();
-    }
-    void AcknowledgeFrame() override {
-        if (sender_ != nullptr) sender_->AcknowledgeFrame();
-    }
-    void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
-        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, bgr_.data(), (width + 1) * 3));
     }
 
     // Waits for picture number `n`; false when the connection was lost or 5 s passed.
@@ -100,14 +90,28 @@ public:
 
 private:
     std::vector<uint8_t> bgr_;
-    session::RequestSender* sender_ = nullptr;
-    video::FramePath path_{*this, *this};
+    session::LiveLink* link_ = nullptr;
     std::mutex mutex_;
     std::condition_variable changed_;
     uint64_t pictures_ = 0;
     uint64_t latencyUs_ = 0;
     uint64_t target_ = 0;
     bool lost_ = false;
+};
+
+// The anchor's frame path: no acknowledgement, the same conversion.
+class PathOnly : public video::FrameAcknowledger, public video::PicturePresenter {
+public:
+    explicit PathOnly(int width, int height) : bgr_(static_cast<size_t>(width + 1) * (height + 1) * 3) {}
+    void AcknowledgeFrame() override {}
+    void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
+        video::ConvertToBgr24(video::MakeConvertJob(decoder, width, height, bgr_.data(), (width + 1) * 3));
+    }
+    video::FramePath& Path() { return path_; }
+
+private:
+    std::vector<uint8_t> bgr_;
+    video::FramePath path_{*this, *this};
 };
 
 int HeightFor(int width) { return width == 214 ? 160 : 240; }
@@ -117,12 +121,12 @@ void FramePathOnly(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = HeightFor(width);
     const auto frames = Payloads(width, height);
-    Viewer viewer(width, height);
-    viewer.Path().StartStream(0, 0, width, height, kQuality, 100, 100);
+    PathOnly anchor(width, height);
+    anchor.Path().StartStream(0, 0, width, height, kQuality, session::kLiveLuma, session::kLiveChroma);
     size_t i = 0;
     for (auto _ : state) {
         const auto& f = (*frames)[i++ % frames->size()];
-        benchmark::DoNotOptimize(viewer.Path().OnLiveVideo(f.data(), f.size()));
+        benchmark::DoNotOptimize(anchor.Path().OnLiveVideo(f.data(), f.size()));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -147,16 +151,16 @@ void LoopbackStream(benchmark::State& state) {
     processors.UnitStarted();
 
     Viewer viewer(width, height);
-    session::EventReceiver receiver(&viewer);
-    net::TcpClient live(&receiver);
-    session::RequestSender sender(&live, width, height);
-    viewer.SetSender(&sender);
-    if (!live.Connect(u"127.0.0.1", unit.LivePort())) {
+    session::LiveLink link(viewer, viewer);
+    viewer.SetLink(&link);
+    if (!link.Open(u"127.0.0.1", unit.LivePort())) {
         state.SkipWithError("cannot connect to the simulated unit");
         return;
     }
-    viewer.Path().StartStream(0, unit.LivePort(), width, height, kQuality, 100, 100);
-    sender.StartLiveVideo(0, static_cast<int16_t>(width), static_cast<int16_t>(height), kQuality, 100, 100);
+    session::LiveRequest request;
+    request.width = width;
+    request.height = height;
+    link.Start(request);
     if (!viewer.WaitFor(10)) {  // the stream is running
         state.SkipWithError("no pictures from the simulated unit");
         return;
@@ -173,9 +177,9 @@ void LoopbackStream(benchmark::State& state) {
     }
     uint64_t pictures = 0, latency = 0;
     viewer.Totals(pictures, latency);
-    sender.StopLiveVideo(0);
-    viewer.Path().SetClosing(true);
-    live.Close();
+    link.Stop(0);
+    link.Path().SetClosing(true);
+    link.Close();
     unit.Stop();
     state.SetItemsProcessed(state.iterations() * kBatch);
     const uint64_t counted = pictures - startPictures;

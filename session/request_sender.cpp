@@ -43,8 +43,7 @@ std::string BuildStartLiveVideo(int16_t camera, int16_t width, int16_t height, i
         StartText(camera, width, height, quality, luma, chroma, authentication));
 }
 
-RequestSender::RequestSender(net::TcpClient* live, int32_t width, int32_t height)
-    : width_(width), height_(height), live_(live) {}
+RequestSender::RequestSender(net::TcpClient* live) : live_(live) {}
 
 void RequestSender::SendText(const std::u16string& text) {
     if (live_ == nullptr)

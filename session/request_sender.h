@@ -36,8 +36,8 @@ std::string BuildStartLiveVideo(int16_t camera, int16_t width, int16_t height, i
 
 class RequestSender {
   public:
-    // The live transport is not owned; width and height are what the window keeps here (214, 160).
-    RequestSender(net::TcpClient* live, int32_t width = 214, int32_t height = 160);
+    // The live transport is not owned.
+    explicit RequestSender(net::TcpClient* live);
     virtual ~RequestSender() = default;
 
     void StartLiveVideo(int16_t camera, int16_t width, int16_t height, int16_t quality,
@@ -54,24 +54,10 @@ class RequestSender {
     void SetAuthenticationText(std::u16string text) { authenticationText_ = std::move(text); }
     const std::u16string& AuthenticationText() const { return authenticationText_; }
 
-    // The picture size the window and the full-screen view keep here, and the orientation by
-    // which they choose pan and tilt commands.
-    int32_t Width() const { return width_; }
-    int32_t Height() const { return height_; }
-    int32_t Orientation() const { return orientation_; }
-    void SetSize(int32_t width, int32_t height) {
-        width_ = width;
-        height_ = height;
-    }
-    void SetOrientation(int32_t orientation) { orientation_ = orientation; }
-
   private:
     void SendText(const std::u16string& text);
     void SendMovement(int32_t sessionId, const char* name, bool start, int32_t speed);
 
-    int32_t width_;
-    int32_t height_;
-    int32_t orientation_ = 1;
     net::TcpClient* live_;
     std::u16string authenticationText_;
 };

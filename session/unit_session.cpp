@@ -79,12 +79,16 @@ bool UnitSession::FetchUnitInfo(const std::u16string& address, uint32_t dataPort
 }
 
 int UnitSession::Wait(MessagePump& pump) {
-    uint32_t start = platform::GetTickCount();
+    const uint32_t requested = platform::GetTickCount();
+    uint32_t start = requested;
     for (;;) {
         const bool goOn = pump.Pump();
         if (restart_.exchange(false))
             start = platform::GetTickCount();
-        if (!goOn || platform::GetTickCount() - start > timeoutMs_) {
+        // A message of another type restarts the wait, but a unit that keeps chattering cannot
+        // keep the caller waiting past twice the time-out from the request.
+        const uint32_t now = platform::GetTickCount();
+        if (!goOn || now - start > timeoutMs_ || now - requested > 2 * timeoutMs_) {
             platform::Trace("return WAIT_TIMEDOUT");
             waiting_ = false;
             return kWaitTimedOut;

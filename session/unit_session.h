@@ -1,7 +1,8 @@
 // The unit session: the data-port handshake. It connects to a unit's data port, sends the
 // unit-information request (type 1525) in a VSDMsg envelope, waits up to 8 seconds for the answer
-// (type 1526) while the caller's pump keeps the program responsive, keeps the unit's system name,
-// version and camera names, and disconnects.
+// (type 1526) while the caller's pump keeps the program responsive (a message of another type
+// restarts the wait, but never past 16 s from the request), keeps the unit's system name, version
+// and camera names, and disconnects.
 #pragma once
 
 #include <array>

@@ -1,9 +1,8 @@
 // MainViewerWindow: construction and teardown order, the control pad, painting, the receive
-// thread's handlers and their window-thread halves, menus, commands, the full view, the dialogs,
-// keys and the idle timer.
+// thread's handlers and their window-thread halves, reconnecting and the stale mark, menus,
+// commands, the full view, the dialogs, keys and the idle timer.
 #include "ui/main_viewer_window.h"
 
-#include "net/tcp_client.h"
 #include "platform/bitmaps.h"
 #include "platform/codepage.h"
 #include "platform/device_screen.h"
@@ -18,6 +17,8 @@
 #include "ui/dialogs/about_dialog.h"
 #include "ui/dialogs/login_dialog.h"
 #include "ui/dialogs/setup_dialog.h"
+#include "ui/stale_mark.h"
+#include "ui/viewer_config.h"
 #include "video/colour_convert.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,6 @@
 #include <QPainter>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace tarn::ui {
@@ -35,12 +35,12 @@ namespace {
 
 using platform::ToUtf8;
 
-// Window-private messages from the receive thread.
-constexpr uint32_t kMsgPictureReady = 0x0600;
+// Window-private messages from the receive thread (kMsgPictureReady 0x0600 is the picture's).
 constexpr uint32_t kMsgCameraStatus = 0x0601;        // wParam live generation
 constexpr uint32_t kMsgCameraControlEvent = 0x0602;  // wParam generation, lParam kind << 32 | id
 constexpr uint32_t kMsgLostConnection = 0x0603;      // wParam generation
 constexpr uint32_t kMsgStartSelection = 0x0604;
+constexpr uint32_t kMsgReconnectTried = 0x0605;      // from the link's reconnect thread
 
 static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lParam");
 
@@ -48,8 +48,8 @@ static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lPar
 constexpr int32_t kMoveSpeed = 24;
 constexpr int32_t kZoomSpeed = 0;
 
-// The least time between two repaints of the picture: a screen's refresh (60 a second).
-constexpr int64_t kMinRepaintIntervalMs = 16;
+// How often the stale mark and the reconnect countdown are looked at.
+constexpr int kMarkIntervalMs = 250;
 
 // The status line: drawn from (5, 165), clipped to (0, 168)-(144, 183).
 constexpr int kStatusX = 5;
@@ -81,6 +81,13 @@ private:
     const bool& endRequested_;
 };
 
+session::LiveLinkOptions LinkOptions(const MainViewerWindow::Options& options) {
+    session::LiveLinkOptions o;
+    o.readTimeoutMs = options.readTimeoutMs;
+    o.connectTimeoutMs = options.connectTimeoutMs;
+    return o;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -94,19 +101,15 @@ MainViewerWindow::MainViewerWindow(Options options)
               o.connectTimeoutMs = options_.connectTimeoutMs;
               return o;
           }(),
-          options_.handshakeTimeoutMs) {
+          options_.handshakeTimeoutMs),
+      link_(std::make_unique<session::LiveLink>(*this, *this, LinkOptions(options_))),
+      picture_(*this, link_->Path()),
+      reconnect_(options_.reconnect) {
     settings_ = options_.settingsPath.empty()
                     ? std::make_unique<settings::SettingsStore>()
                     : std::make_unique<settings::SettingsStore>(options_.settingsPath);
-    pictureBuffer_.assign(kPictureBufferSize, 0);
-    scratchBuffer_.assign(kPictureBufferSize, 0);
+    ReadViewerConfig();
     video::BuildColourTables();
-    pictureHeader_.bmiHeader.biSize = 40;
-    pictureHeader_.bmiHeader.biWidth = kPictureWidth;
-    pictureHeader_.bmiHeader.biHeight = -kPictureHeight;
-    pictureHeader_.bmiHeader.biPlanes = 1;
-    pictureHeader_.bmiHeader.biBitCount = 24;
-    pictureHeader_.bmiHeader.biCompression = platform::kBiRgb;
 
     setWindowTitle(QStringLiteral("Tarnview"));
     setWindowIcon(QIcon(QPixmap::fromImage(platform::Bitmaps::Load(platform::kAppIconId))));
@@ -142,10 +145,10 @@ MainViewerWindow::MainViewerWindow(Options options)
             // Behind the full view this window is hidden, and a hidden window's modal run does
             // not end: the view goes first (without restarting the stream, which ends too).
             if (fullViewActive_ && fullView_) {
-                const auto lock = framePath_.LockAheadOfFrames();
+                const auto lock = link_->Path().LockAheadOfFrames();
                 fullView_->Close();
                 fullView_->EndCameraControl();
-                drawMode_ = kDrawModeWindow;
+                picture_.SetDrawMode(kDrawModeWindow);
                 fullViewActive_ = false;
                 show();
             }
@@ -178,15 +181,13 @@ MainViewerWindow::MainViewerWindow(Options options)
     OnMessage(WM_USER_FULLVIEW_CHANGE_CAMERA,
               [this](uintptr_t wParam, intptr_t) { OnFullViewChangeCamera(wParam); });
 
-    OnMessage(kMsgPictureReady, [this](uintptr_t, intptr_t) { ApplyPicture(); });
-    repaintTimer_.setSingleShot(true);
-    QObject::connect(&repaintTimer_, &QTimer::timeout, this, [this] {
-        if (teardownDone_)
-            return;
-        lastPictureRepaint_ = std::chrono::steady_clock::now();
-        repaintPosted_ = false;
-        update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
+    OnMessage(kMsgPictureReady, [this](uintptr_t, intptr_t) {
+        if (!teardownDone_)
+            picture_.Apply();
     });
+    OnMessage(kMsgReconnectTried, [this](uintptr_t, intptr_t) { ApplyReconnectTried(); });
+    QObject::connect(&markTimer_, &QTimer::timeout, this, [this] { CheckStale(); });
+    markTimer_.start(kMarkIntervalMs);
     OnMessage(kMsgCameraStatus, [this](uintptr_t g, intptr_t) { ApplyCameraStatus(g); });
     OnMessage(kMsgCameraControlEvent,
               [this](uintptr_t g, intptr_t packed) { ApplyCameraControlEvent(g, packed); });
@@ -195,7 +196,7 @@ MainViewerWindow::MainViewerWindow(Options options)
         if (startUnit_ < 0 || !unitsMenu_)
             return;
         SelectUnit(startUnit_);
-        if (startCamera_ >= 0 && liveOpen_)
+        if (startCamera_ >= 0 && link_->Connected())
             ChangeCamera(startCamera_, false);
     });
 }
@@ -219,12 +220,7 @@ void MainViewerWindow::InitDialog() {
     if (!settings_->LoadMessage().empty())
         platform::ShowMessageBox(this, settings_->LoadMessage(), u"Tarnview");
 
-    receiver_ = std::make_unique<session::EventReceiver>(this);
-    net::TcpClientOptions liveOptions;
-    liveOptions.readTimeoutMs = options_.readTimeoutMs;
-    liveOptions.connectTimeoutMs = options_.connectTimeoutMs;
-    live_ = std::make_unique<net::TcpClient>(receiver_.get(), liveOptions);
-    sender_ = std::make_unique<session::RequestSender>(live_.get(), kPictureWidth, kPictureHeight);
+    sender_ = &link_->Sender();
 
     if (!display_.Open(this, platform::kGxFullScreen))
         return;  // no buttons, menus, status or timer
@@ -304,34 +300,26 @@ void MainViewerWindow::Teardown() {
         return;
     teardownDone_ = true;
     endRequested_ = true;
+    markTimer_.stop();
     display_.CloseInput();
     display_.Close();
-    framePath_.SetClosing(true);
+    link_->Path().SetClosing(true);
     if (sender_) {
         StopPtz();
         StopLiveVideo(currentCamera_.load());
     }
     currentCamera_ = -1;
-    // The receive thread leaves before anything it could reach goes: the transport is closed
-    // first (closing already stops the frame path from acknowledging).
-    if (live_)
-        live_->Close();
+    // The receive thread (and a reconnect try) leave before anything they could reach goes: the
+    // link is closed first (closing already stops the frame path from acknowledging).
+    link_->Close();
     {
         // No frame can reach the view any more (closing, and the receive thread has left).
-        const auto lock = framePath_.LockAheadOfFrames();
+        const auto lock = link_->Path().LockAheadOfFrames();
         fullView_.reset();
         fullViewActive_ = false;
     }
-    sender_.reset();
-    live_.reset();
-    receiver_.reset();
-    {
-        const auto lock = framePath_.LockAheadOfFrames();
-        pictureBuffer_.clear();
-        pictureBuffer_.shrink_to_fit();
-        scratchBuffer_.clear();
-        scratchBuffer_.shrink_to_fit();
-    }
+    sender_ = nullptr;
+    picture_.Release();
     for (auto& b : buttons_)
         b.reset();
     KillTimer(kIdleTimerId);
@@ -356,6 +344,12 @@ void MainViewerWindow::RunSetupDialog() {
         platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
 }
 
+// Reconnecting is on with --reconnect for this run, else as the viewer's option says.
+void MainViewerWindow::ReadViewerConfig() {
+    reconnect_ = options_.reconnect ||
+                 LoadViewerConfig(ViewerConfigPath(settings_->FilePath())).reconnect;
+}
+
 void MainViewerWindow::RunAboutBox() {
     AboutDialog about(this);
     about.RunModal();
@@ -366,11 +360,7 @@ void MainViewerWindow::RunAboutBox() {
 
 void MainViewerWindow::SetStatusText(const std::u16string& text) {
     statusText_ = text;
-    {
-        const auto lock = framePath_.LockAheadOfFrames();
-        if (!pictureBuffer_.empty())
-            std::memset(pictureBuffer_.data(), 0, pictureBuffer_.size());
-    }
+    picture_.Clear();
     // The cleared picture shows at the next paint; the status line is drawn at once.
     update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
     repaint(kStatusArea);
@@ -389,14 +379,13 @@ void MainViewerWindow::SetVideoButtons(ButtonState state, std::initializer_list<
 void MainViewerWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    {
-        // The image object takes its own copy of the picture, so the receive thread waits only
-        // for that copy.
-        const auto lock = framePath_.LockAheadOfFrames();
-        if (!pictureBuffer_.empty())
-            imageObject_.Create(pictureHeader_, pictureBuffer_);
-    }
+    // The image object takes its own copy of the picture, so the receive thread waits only for
+    // that copy.
+    picture_.CopyTo(imageObject_);
     imageObject_.Draw(painter, kPictureX, kPictureY);
+    // A frozen picture never passes for live.
+    if (staleSeconds_ >= 0 && !fullViewActive_)
+        DrawStaleMark(painter, QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight), staleSeconds_);
 
     painter.save();
     painter.setClipRect(kStatusClip);
@@ -412,121 +401,46 @@ void MainViewerWindow::paintEvent(QPaintEvent*) {
     painter.drawImage(30, 203, platform::Bitmaps::Load(202));
 }
 
-std::vector<uint8_t> MainViewerWindow::CopyPicture() {
-    const auto lock = framePath_.LockAheadOfFrames();
-    const size_t n = std::min<size_t>(pictureBuffer_.size(), size_t{kPictureStride} * kPictureHeight);
-    return std::vector<uint8_t>(pictureBuffer_.begin(), pictureBuffer_.begin() + static_cast<ptrdiff_t>(n));
-}
-
-int MainViewerWindow::PictureHeaderWidth() {
-    const auto lock = framePath_.LockAheadOfFrames();
-    return pictureHeader_.bmiHeader.biWidth;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Receive thread
 
-void MainViewerWindow::OnLiveVideo(const uint8_t* data, int32_t length) {
-    framePath_.OnLiveVideo(data, static_cast<size_t>(length < 0 ? 0 : length));
-}
-
-void MainViewerWindow::AcknowledgeFrame() {
-    // Only reached while the window is not closing, so the sender is there.
-    if (sender_)
-        sender_->AcknowledgeFrame();
-}
-
 // Under the frame lock, on the receive thread.
 void MainViewerWindow::PresentPicture(const video::FrameDecoder& decoder, int width, int height) {
-    const int mode = drawMode_.load();
-    if (mode == kDrawModeFullView) {
-        // Straight into display memory, turned; the view replaces the job's output.
-        if (!fullView_ || width != kFullViewPictureWidth || height != kFullViewPictureHeight ||
-            pictureBuffer_.empty()) {
-            return;
-        }
-        fullView_->DrawPicture(video::MakeConvertJob(decoder, kFullViewPictureWidth,
-                                                     kFullViewPictureHeight, pictureBuffer_.data(),
-                                                     kFullViewPictureWidth * 3));
-        presented_.fetch_add(1);
-        return;
-    }
-    if (mode != kDrawModeWindow || width != kPictureWidth || height != kPictureHeight ||
-        decoder.Height() < kPictureHeight || decoder.LumaStride() < kPictureBufferWidth ||
-        pictureBuffer_.empty()) {
-        return;
-    }
-    video::ConvertToBgr24(video::MakeConvertJob(decoder, kPictureBufferWidth, kPictureHeight,
-                                                scratchBuffer_.data(), kPictureStride));
-    pictureHeader_.bmiHeader.biWidth = kPictureBufferWidth;
-    // All 214 columns of every row.
-    for (int row = 0; row < kPictureHeight; ++row) {
-        const size_t at = static_cast<size_t>(row) * kPictureStride;
-        std::memcpy(pictureBuffer_.data() + at, scratchBuffer_.data() + at, kPictureWidth * 3);
-    }
-    presented_.fetch_add(1);
-    // One repaint request at a time: frames faster than the window paints add none.
-    if (!repaintPosted_.exchange(true))
-        Post(kMsgPictureReady, 0, 0);
+    picture_.Present(decoder, width, height, fullView_.get());
 }
 
-void MainViewerWindow::OnCameraStatus(const uint8_t* payload, int32_t length) {
-    std::lock_guard lock(framePath_.FrameLock());
+void MainViewerWindow::OnLinkCameraStatus(uint32_t generation, const uint8_t* payload,
+                                          int32_t length) {
+    std::lock_guard lock(link_->Path().FrameLock());
     ptzCapable_ = false;
     const bool ptz = session::ReadCameraStatus(payload, length);
     ptzCapable_ = ptz;
     // The view is made under this lock, so it is there or not for the whole handler.
     if (fullViewActive_ && fullView_)
         fullView_->SetPtzCapable(ptz);
-    Post(kMsgCameraStatus, liveGeneration_.load(), 0);
+    Post(kMsgCameraStatus, generation, 0);
 }
 
-void MainViewerWindow::OnCameraControlEvent(const uint8_t* payload, int32_t length) {
-    const session::CameraControlEvent event = session::ReadCameraControlEvent(payload, length);
-    if (event.kind == session::CameraControlEventKind::None)
-        return;
+void MainViewerWindow::OnLinkCameraControlEvent(uint32_t generation,
+                                                session::CameraControlEvent event) {
     const intptr_t packed = static_cast<intptr_t>(
         (static_cast<uint64_t>(event.kind) << 32) | static_cast<uint32_t>(event.sessionId));
-    Post(kMsgCameraControlEvent, liveGeneration_.load(), packed);
+    Post(kMsgCameraControlEvent, generation, packed);
 }
 
-void MainViewerWindow::OnLostConnection(uint32_t code, const std::u16string& text) {
-    if (currentCamera_.load() == -1)
-        return;
-    // Once per live connection: a read time-out repeats every period of silence.
-    if (lossReported_.exchange(true))
-        return;
-    {
-        std::lock_guard lock(lossMutex_);
-        lossCode_ = code;
-        lossText_ = text;
-    }
-    Post(kMsgLostConnection, liveGeneration_.load(), 0);
+void MainViewerWindow::OnLinkLost(uint32_t generation) {
+    Post(kMsgLostConnection, generation, 0);
+}
+
+void MainViewerWindow::OnLinkReconnectTried(bool) {
+    Post(kMsgReconnectTried, 0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Window thread: what the receive thread reported
 
-void MainViewerWindow::ApplyPicture() {
-    // The request stays marked while a repaint is held back, so that the receive thread does not
-    // post (and wake this thread) for every picture in between.
-    if (teardownDone_ || repaintTimer_.isActive())
-        return;
-    // A screen shows at most its refresh rate: a stream faster than that is painted at that rate,
-    // with its newest picture, instead of spending the window thread on pictures nobody sees.
-    const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastPictureRepaint_);
-    if (since.count() >= kMinRepaintIntervalMs) {
-        lastPictureRepaint_ = now;
-        repaintPosted_ = false;
-        update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
-    } else {
-        repaintTimer_.start(static_cast<int>(kMinRepaintIntervalMs - since.count()));
-    }
-}
-
 void MainViewerWindow::ApplyCameraStatus(uintptr_t generation) {
-    if (generation != liveGeneration_.load() || teardownDone_)
+    if (generation != link_->Generation() || teardownDone_)
         return;
     SetVideoButtons(ButtonState::Normal,
                     {kCamerasButton, kStopButton, kFullViewButton, kNextCameraButton, kPreviousCameraButton});
@@ -534,7 +448,7 @@ void MainViewerWindow::ApplyCameraStatus(uintptr_t generation) {
 }
 
 void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t packed) {
-    if (generation != liveGeneration_.load() || teardownDone_)
+    if (generation != link_->Generation() || teardownDone_)
         return;
     const auto kind = static_cast<session::CameraControlEventKind>(static_cast<uint64_t>(packed) >> 32);
     const auto sessionId = static_cast<uint32_t>(static_cast<uint64_t>(packed) & 0xFFFFFFFFu);
@@ -568,29 +482,34 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
     }
 }
 
+// A loss other than the read time-out has already closed the connection in the link, whether or
+// not it is applied here; it is applied (the connection's one report) only while a camera is
+// current.
 void MainViewerWindow::ApplyLostConnection(uintptr_t generation) {
-    if (generation != liveGeneration_.load() || teardownDone_ || currentCamera_.load() == -1)
+    session::LinkLoss loss;
+    const bool apply = !teardownDone_ && currentCamera_.load() != -1;
+    if (!link_->TakeLoss(static_cast<uint32_t>(generation), apply, loss))
         return;
-    uint32_t code;
-    std::u16string text;
-    {
-        std::lock_guard lock(lossMutex_);
-        code = lossCode_;
-        text = lossText_;
+    if (reconnect_) {
+        ScheduleReconnect();
+        return;
     }
-    const QString address = ToQString(liveAddress_);
+    const QString address = ToQString(link_->Address());
+    // Closed now (a silent unit's receive thread still runs): no late frame can paint over the
+    // black of the full view, and the next selection connects again.
+    link_->Close();
     // The window is brought up to date first, so that it is right behind the box.
     SetStatusText(kLostConnection);
-    liveAddress_.clear();
     if (selectedUnit_ >= 0 && unitsMenu_)
         unitsMenu_->CheckItem(selectedUnit_, false);
     SetVideoButtons(ButtonState::Disabled, {kCamerasButton, kFullViewButton, kStopButton, kPtzButton,
                                             kNextCameraButton, kPreviousCameraButton});
-    framePath_.SetVideoFlowing(false);
+    link_->Path().SetVideoFlowing(false);
     // With the full-screen view open, it goes black, without a box: stepping and camera control
     // are shown disabled there. A view left earlier (hidden, kept for the next time) does not
     // swallow the box.
     if (fullViewActive_ && fullView_) {
+        const auto lock = link_->Path().LockAheadOfFrames();
         fullView_->Blank(true);
         return;
     }
@@ -598,30 +517,141 @@ void MainViewerWindow::ApplyLostConnection(uintptr_t generation) {
         this,
         QStringLiteral("Connection to remote unit %1 was unexpectedly disconnected with error code:%2 %3")
             .arg(address)
-            .arg(static_cast<int>(code))
-            .arg(ToQString(text)),
+            .arg(static_cast<int>(loss.code))
+            .arg(ToQString(loss.text)),
         ToQString(kLostConnection));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reconnecting and the stale mark
+
+// A loss with reconnecting on: no box; the same unit, camera and view are tried again after the
+// schedule's delay, and the status line says when.
+void MainViewerWindow::ScheduleReconnect() {
+    // The first try after a loss keeps what to come back to; the next tries keep it too.
+    if (reconnectStatus_.empty()) {
+        reconnectStatus_ = statusText_;
+        reconnectAddress_ = link_->Address();
+        reconnectPort_ = link_->Port();
+    }
+    StopPtz();
+    link_->Path().SetVideoFlowing(false);
+    SetVideoButtons(ButtonState::Disabled, {kFullViewButton, kPtzButton});
+    // Setup pauses reconnecting: a loss while it runs is tried once Setup has closed.
+    if (setupRunning_) {
+        link_->Close();
+        reconnectAfterSetup_ = true;
+        return;
+    }
+    // The link closes the old connection first. The full view keeps its last picture (with the
+    // stale mark once it is old) and its strips: a step meanwhile is dropped, as it would have to
+    // connect.
+    link_->ScheduleReconnect(reconnectAddress_, reconnectPort_);
+    platform::Trace("Reconnecting to %s:%u in %d ms", ToUtf8(reconnectAddress_).c_str(),
+                    reconnectPort_, static_cast<int>(link_->TimeToReconnect().count()));
+    ShowReconnectStatus();
+}
+
+void MainViewerWindow::ShowReconnectStatus() {
+    const int seconds = static_cast<int>((link_->TimeToReconnect().count() + 999) / 1000);
+    const std::u16string text = u"Reconnecting in " + FromQString(QString::number(seconds)) + u" s";
+    if (text == statusText_)
+        return;
+    // Only the status line: the last picture stays, with its stale mark.
+    statusText_ = text;
+    repaint(kStatusArea);
+}
+
+void MainViewerWindow::ApplyReconnectTried() {
+    if (teardownDone_)
+        return;
+    switch (link_->FinishReconnect()) {
+    case session::LiveLink::ReconnectResult::None:
+        return;
+    case session::LiveLink::ReconnectResult::Failed:
+        ScheduleReconnect();
+        return;
+    case session::LiveLink::ReconnectResult::Connected:
+        break;
+    }
+    // The same camera at the size of the view the user is in.
+    const int camera = currentCamera_.load();
+    const bool full = fullViewActive_.load();
+    platform::Trace("Reconnected (%d so far)", link_->ReconnectCount());
+    StartLiveVideo(camera, 0, full ? kFullViewPictureWidth : kPictureWidth,
+                   full ? kFullViewPictureHeight : kPictureHeight, session::kLiveQuality,
+                   session::kLiveLuma, session::kLiveChroma);
+    statusText_ = reconnectStatus_;
+    reconnectStatus_.clear();
+    repaint(kStatusArea);
+}
+
+// Ends reconnecting for good (the unit was deleted in Setup): as a lost connection ends.
+void MainViewerWindow::EndReconnect() {
+    link_->Close();
+    reconnectStatus_.clear();
+    currentCamera_ = -1;
+    SetStatusText(kNoCameraConnected);
+    SetVideoButtons(ButtonState::Disabled, {kCamerasButton, kFullViewButton, kStopButton, kPtzButton,
+                                            kNextCameraButton, kPreviousCameraButton});
+}
+
+// The stale mark shows when no picture came for longer than the link allows while video should
+// flow; it counts the picture's age in seconds. While pictures flow nothing is repainted here.
+void MainViewerWindow::CheckStale() {
+    if (teardownDone_)
+        return;
+    const bool shouldFlow = currentCamera_.load() != -1 &&
+                            (link_->Path().VideoFlowing() || link_->Reconnecting());
+    const int seconds = shouldFlow && link_->Stale()
+                            ? static_cast<int>(link_->PictureAge().count() / 1000)
+                            : -1;
+    if (link_->Reconnecting())
+        ShowReconnectStatus();
+    if (seconds == staleSeconds_)
+        return;
+    staleSeconds_ = seconds;
+    if (fullViewActive_) {
+        if (seconds >= 0)
+            DrawStaleMarkInFullView();
+    } else {
+        update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
+    }
+}
+
+// In the full view the mark goes into display memory, under the frame lock, over the picture:
+// the next picture drawn there replaces it.
+void MainViewerWindow::DrawStaleMarkInFullView() {
+    if (!fullView_)
+        return;
+    const auto lock = link_->Path().LockAheadOfFrames();
+    uint8_t* memory = display_.BeginDraw();
+    if (!memory)
+        return;
+    DrawStaleMarkTurned(memory, display_.Properties(), staleSeconds_);
+    display_.EndDraw();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Live video
 
-void MainViewerWindow::StartLiveVideo(int camera, int second, int width, int height, int quality,
+void MainViewerWindow::StartLiveVideo(int camera, int, int width, int height, int quality,
                                       int luma, int chroma) {
-    presented_ = 0;
-    framePath_.StartStream(camera, second, width, height, quality, luma, chroma);
-    if (sender_) {
-        sender_->StartLiveVideo(static_cast<int16_t>(camera), static_cast<int16_t>(width),
-                                static_cast<int16_t>(height), static_cast<int16_t>(quality),
-                                static_cast<int16_t>(luma), static_cast<int16_t>(chroma));
-    }
+    picture_.ResetPresented();
+    session::LiveRequest request;
+    request.camera = camera;
+    request.width = width;
+    request.height = height;
+    request.quality = quality;
+    request.luma = luma;
+    request.chroma = chroma;
+    link_->Start(request);
 }
 
 void MainViewerWindow::StopLiveVideo(int camera) {
     StopPtz();
-    framePath_.StopStream();
-    if (sender_)
-        sender_->StopLiveVideo(static_cast<int16_t>(camera));
+    reconnectStatus_.clear();
+    link_->Stop(camera);
 }
 
 void MainViewerWindow::StopPtz() {
@@ -716,54 +746,58 @@ void MainViewerWindow::SelectUnit(int position) {
         selectedCamera_ = 0;
         camerasMenu_->CheckItem(0, true);
         SetStatusText(name + u":" + FromQString(camerasMenu_->ItemText(0)));
-        SelectCamera(address, 0);
+        if (!SelectCamera(address, 0))
+            ShowConnectFail();
     } else {
-        SetStatusText(kConnectFail);
-        SetVideoButtons(ButtonState::Disabled, {kCamerasButton, kFullViewButton, kStopButton,
-                                                kPtzButton, kNextCameraButton, kPreviousCameraButton});
+        ShowConnectFail();
     }
 }
 
-void MainViewerWindow::SelectCamera(const std::u16string& address, int camera) {
+// A unit that answered the handshake but whose live port cannot be reached fails as one that
+// did not answer: nothing of the previous unit stays enabled.
+void MainViewerWindow::ShowConnectFail() {
+    SetStatusText(kConnectFail);
+    SetVideoButtons(ButtonState::Disabled, {kCamerasButton, kFullViewButton, kStopButton,
+                                            kPtzButton, kNextCameraButton, kPreviousCameraButton});
+}
+
+bool MainViewerWindow::SelectCamera(const std::u16string& address, int camera) {
     // The same unit only when both the address and the live port match: two units behind one
-    // address each have their own live port.
-    const bool sameUnit = address == liveAddress_ && livePort_ == connectedLivePort_;
-    if (sameUnit && liveOpen_) {
+    // address each have their own live port. A connection whose receive thread has ended (a
+    // loss, applied or not) is no longer connected.
+    const bool sameUnit = link_->ConnectedTo(address, static_cast<uint32_t>(livePort_));
+    if (sameUnit) {
         if (camera == currentCamera_.load())
-            return;
+            return true;
         if (currentCamera_.load() != -1) {
             StopLiveVideo(currentCamera_.load());
             currentCamera_ = -1;
         }
     } else {
-        if (liveOpen_) {
+        if (link_->Connected()) {
             StopLiveVideo(currentCamera_.load());
             currentCamera_ = -1;
         }
-        // The old receive thread is gone before the new connection's generation starts, so
-        // nothing it posted late can pass for the new connection's.
-        live_->Close();
-        liveGeneration_.fetch_add(1);
-        lossReported_ = false;
-        liveOpen_ = live_->Connect(address, static_cast<uint32_t>(livePort_));
-        connectedLivePort_ = livePort_;
-        if (!liveOpen_) {
+        // Open closes the old connection (and ends a reconnect) first.
+        reconnectStatus_.clear();
+        if (!link_->Open(address, static_cast<uint32_t>(livePort_))) {
             platform::Trace("Live connect to %s:%d failed: %s", ToUtf8(address).c_str(), livePort_,
-                            ToUtf8(live_->LastError).c_str());
-            return;
+                            ToUtf8(link_->LastError()).c_str());
+            currentCamera_ = -1;
+            return false;
         }
     }
     StopPtz();
     orientation_ = 1;
-    sender_->SetOrientation(orientation_);
     const bool full = fullViewActive_.load();
-    StartLiveVideo(camera, 0, full ? 320 : kPictureWidth, full ? 240 : kPictureHeight, kLiveQuality,
-                   kLiveLuma, kLiveChroma);
-    liveAddress_ = address;
+    StartLiveVideo(camera, 0, full ? kFullViewPictureWidth : kPictureWidth,
+                   full ? kFullViewPictureHeight : kPictureHeight, session::kLiveQuality,
+                   session::kLiveLuma, session::kLiveChroma);
     currentCamera_ = camera;
     SetVideoButtons(ButtonState::Disabled,
                     {kPtzButton, kStopButton, kFullViewButton, kNextCameraButton, kPreviousCameraButton});
     ptzMode_ = false;
+    return true;
 }
 
 void MainViewerWindow::ChangeCamera(int position, bool step, bool repaintStatus) {
@@ -784,7 +818,10 @@ void MainViewerWindow::ChangeCamera(int position, bool step, bool repaintStatus)
     int32_t livePort = 0, dataPort = 0;
     if (settings_->FindUnitByName(status, address, livePort, dataPort)) {
         livePort_ = livePort;
-        SelectCamera(address, selectedCamera_);
+        if (!SelectCamera(address, selectedCamera_)) {
+            ShowConnectFail();
+            return;
+        }
         status += u":" + cameraText;
     }
     if (repaintStatus) {
@@ -793,14 +830,13 @@ void MainViewerWindow::ChangeCamera(int position, bool step, bool repaintStatus)
         // The window is hidden behind the full view: the text is kept and the picture cleared,
         // nothing is repainted now.
         statusText_ = status;
-        const auto lock = framePath_.LockAheadOfFrames();
-        if (!pictureBuffer_.empty())
-            std::memset(pictureBuffer_.data(), 0, pictureBuffer_.size());
+        picture_.Clear();
     }
 }
 
 void MainViewerWindow::StopVideo() {
-    if (Busy() || !liveOpen_)
+    // While reconnecting Stop ends it at once.
+    if (Busy() || !(link_->Connected() || link_->Reconnecting()))
         return;
     if (camerasMenu_)
         camerasMenu_->CheckItem(selectedCamera_, false);
@@ -825,7 +861,34 @@ void MainViewerWindow::TogglePtzMode() {
 }
 
 void MainViewerWindow::Setup() {
+    // Reconnecting pauses while Setup runs, and goes on with the unit as Setup left it.
+    // A try that has just ended is taken first (a connection made is kept).
+    ApplyReconnectTried();
+    bool reconnecting = link_->Reconnecting();
+    if (reconnecting)
+        link_->CancelReconnect();
+    const std::u16string unitName = unitsMenu_ && selectedUnit_ >= 0
+                                        ? FromQString(unitsMenu_->ItemText(selectedUnit_))
+                                        : std::u16string();
+    setupRunning_ = true;
+    reconnectAfterSetup_ = false;
     RunSetupDialog();
+    setupRunning_ = false;
+    reconnecting = reconnecting || reconnectAfterSetup_;
+    reconnectAfterSetup_ = false;
+    ReadViewerConfig();  // the Options entry may have changed it
+    if (reconnecting) {
+        std::u16string address;
+        int32_t livePort = 0, dataPort = 0;
+        if (settings_->FindUnitByName(unitName, address, livePort, dataPort)) {
+            livePort_ = livePort;
+            reconnectAddress_ = address;
+            reconnectPort_ = static_cast<uint32_t>(livePort);
+            ScheduleReconnect();
+        } else {
+            EndReconnect();
+        }
+    }
     if (settings_->UnitCount() == 0) {
         SetVideoButtons(ButtonState::Disabled, {kUnitsButton, kStopButton, kFullViewButton,
                                                 kNextCameraButton, kPreviousCameraButton, kPtzButton});
@@ -838,51 +901,49 @@ void MainViewerWindow::Setup() {
 // The full view: entered, left and stepped under the frame lock, so that draw mode, the request
 // size and the view never change under a frame being drawn.
 void MainViewerWindow::OnFullViewButton() {
-    if (Busy() || !liveOpen_ || fullViewActive_ || !sender_)
+    if (Busy() || !link_->Connected() || fullViewActive_ || !sender_)
         return;
-    const auto lock = framePath_.LockAheadOfFrames();
+    const auto lock = link_->Path().LockAheadOfFrames();
     StopPtz();
     const int camera = currentCamera_.load();
     if (!fullView_)
-        fullView_ = std::make_unique<FullScreenView>(camera, this, sender_.get(), display_);
+        fullView_ = std::make_unique<FullScreenView>(camera, this, sender_, display_);
     else
         fullView_->SetCamera(camera);  // camera control steers the camera on screen
     // Hidden as a plain widget: the dialog's own hide would end its modal run, and with it the
     // program. Hiding lets go of any key held here (as its key-up would).
     QWidget::setVisible(false);
-    sender_->SetSize(kFullViewPictureWidth, kFullViewPictureHeight);
     orientation_ = 1;
-    sender_->SetOrientation(orientation_);
     fullView_->SetOrientation(orientation_);
     fullView_->Create();
     StopLiveVideo(camera);
-    drawMode_ = kDrawModeFullView;
-    StartLiveVideo(camera, 0, kFullViewPictureWidth, kFullViewPictureHeight, kLiveQuality,
-                   kLiveLuma, kLiveChroma);
+    picture_.SetDrawMode(kDrawModeFullView);
+    StartLiveVideo(camera, 0, kFullViewPictureWidth, kFullViewPictureHeight, session::kLiveQuality,
+                   session::kLiveLuma, session::kLiveChroma);
     fullViewActive_ = true;
 }
 
 void MainViewerWindow::OnCloseFullView() {
     if (!fullViewActive_ || !fullView_ || teardownDone_)
         return;
-    const auto lock = framePath_.LockAheadOfFrames();
+    const auto lock = link_->Path().LockAheadOfFrames();
     fullView_->Close();
     fullView_->EndCameraControl();
-    sender_->SetSize(kPictureWidth, kPictureHeight);
     orientation_ = 1;
-    sender_->SetOrientation(orientation_);
     fullView_->SetOrientation(orientation_);
     show();
     raise();
     activateWindow();
     const int camera = currentCamera_.load();
-    if (framePath_.VideoFlowing()) {
+    // Restarted only on a live connection: a reconnect in progress comes back at the window's
+    // size by itself, and stopping it here would wait for its try under the lock.
+    if (link_->Path().VideoFlowing() && link_->Connected()) {
         StopLiveVideo(camera);
-        drawMode_ = kDrawModeWindow;
-        StartLiveVideo(camera, 0, kPictureWidth, kPictureHeight, kLiveQuality, kLiveLuma,
-                       kLiveChroma);
+        picture_.SetDrawMode(kDrawModeWindow);
+        StartLiveVideo(camera, 0, kPictureWidth, kPictureHeight, session::kLiveQuality,
+                       session::kLiveLuma, session::kLiveChroma);
     } else {
-        drawMode_ = kDrawModeWindow;
+        picture_.SetDrawMode(kDrawModeWindow);
     }
     fullViewActive_ = false;
     ptzMode_ = false;
@@ -891,12 +952,21 @@ void MainViewerWindow::OnCloseFullView() {
 void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
     if (Busy() || !fullViewActive_ || !fullView_)
         return;
-    // After a lost connection a step would connect again, and closing the old connection waits
-    // for its receive thread, which may wait for this lock: the view has stepping disabled then,
-    // and a step it posted before the loss is dropped.
-    if (liveAddress_.empty() || !liveOpen_)
+    // A step never connects: closing the old connection waits for its receive thread, which may
+    // wait for the lock the step holds. After a lost connection the view has stepping disabled,
+    // and a step it posted before the loss is dropped; so is a step after Setup changed the
+    // unit's address or live port (the next selection from the window connects anew).
+    if (!link_->Connected() || !unitsMenu_ || selectedUnit_ < 0)
         return;
-    const auto lock = framePath_.LockAheadOfFrames();
+    std::u16string address;
+    int32_t livePort = 0, dataPort = 0;
+    if (settings_->FindUnitByName(FromQString(unitsMenu_->ItemText(selectedUnit_)), address,
+                                  livePort, dataPort) &&
+        !link_->ConnectedTo(address, static_cast<uint32_t>(livePort))) {
+        platform::Trace("Step from the full view dropped: the unit's address or live port changed");
+        return;
+    }
+    const auto lock = link_->Path().LockAheadOfFrames();
     fullView_->Blank(false);
     ChangeCamera(wParam == kStepNextCamera ? +1 : -1, true, false);
     fullView_->SetCamera(selectedCamera_);

@@ -1,25 +1,28 @@
 // MainViewerWindow: the viewer's one main window and the place everything is driven from. It owns
-// the unit session (handshake), the live connection with its event receiver and request sender,
-// the frame path with the picture buffer it paints at (32, 0), the nine picture buttons, the units
-// and cameras menus and the settings store. Its commands pick a unit, pick and step cameras, stop
-// video, switch PTZ mode, enter and leave the full-screen view and open Setup and About; the
-// hardware keys steer a camera in PTZ mode.
+// the unit session (handshake), the live link (session/live_link.h: the live connection's whole
+// life), the picture the link presents to (WindowPicture, painted at (32, 0)), the nine picture
+// buttons, the units and cameras menus and the settings store. Its commands pick a unit, pick and
+// step cameras, stop video, switch PTZ mode, enter and leave the full-screen view and open Setup
+// and About; the hardware keys steer a camera in PTZ mode. With reconnecting on, a lost
+// connection is tried again for the same camera and view; a picture that stops coming gets a
+// stale mark (a red frame and its age).
 //
-// Threads: every handler of the message table runs on the window thread. The live connection's
-// receive thread calls OnLiveVideo, OnCameraStatus, OnCameraControlEvent and OnLostConnection; they
-// change plain state (under the frame lock where the picture is concerned) and post a message for
-// everything visible, never touching a widget and never waiting for the window thread.
+// Threads: every handler of the message table runs on the window thread. The link's receive
+// thread calls the observer's handlers and PresentPicture; they change plain state (under the
+// frame lock where the picture is concerned) and post a message for everything visible, never
+// touching a widget and never waiting for the window thread.
 #pragma once
 
 #include "platform/bitmap_info.h"
 #include "platform/direct_display.h"
 #include "platform/display_record.h"
 #include "platform/message_window.h"
-#include "session/event_receiver.h"
+#include "session/live_link.h"
 #include "session/unit_session.h"
 #include "ui/full_screen_view.h"
 #include "ui/image_object.h"
 #include "ui/picture_button.h"
+#include "ui/window_picture.h"
 #include "video/frame_path.h"
 
 #include <QString>
@@ -30,7 +33,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,24 +82,6 @@ inline constexpr char16_t kNoCameraConnected[] = u"No camera connected";
 inline constexpr char16_t kConnectFail[] = u"Connect Fail";
 inline constexpr char16_t kLostConnection[] = u"Lost Connection";
 
-// The picture: 214 x 160 at (32, 0); the buffers hold 320 x 240 x 3 bytes.
-inline constexpr int kPictureX = 32;
-inline constexpr int kPictureY = 0;
-inline constexpr int kPictureWidth = 214;
-inline constexpr int kPictureHeight = 160;
-inline constexpr int kPictureBufferWidth = 224;  // pixels a row of the converted picture
-inline constexpr int kPictureStride = kPictureBufferWidth * 3;
-inline constexpr size_t kPictureBufferSize = 230400;
-
-// Draw modes: the picture in this window, or straight into display memory in the full view.
-inline constexpr int kDrawModeWindow = 9;
-inline constexpr int kDrawModeFullView = 4;
-
-// The live request of the viewer's commands.
-inline constexpr int kLiveQuality = 70;
-inline constexpr int kLiveLuma = 100;
-inline constexpr int kLiveChroma = 100;
-
 // The nine buttons, in the order the window creates them.
 enum ButtonId : int {
     kUnitsButton,
@@ -113,8 +97,7 @@ enum ButtonId : int {
 };
 
 class MainViewerWindow : public platform::MessageWindow,
-                         public session::LiveEventHandler,
-                         public video::FrameAcknowledger,
+                         public session::LiveLinkObserver,
                          public video::PicturePresenter {
 public:
     struct Options {
@@ -122,6 +105,7 @@ public:
         uint32_t readTimeoutMs = 10000;   // silence on the live connection that counts as a loss
         uint32_t connectTimeoutMs = 8000;  // bound on each connect (data and live port)
         uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs;
+        bool reconnect = false;            // --reconnect: on for this run, whatever the option
     };
 
     explicit MainViewerWindow(Options options);
@@ -139,14 +123,16 @@ public:
                         int chroma);
     void StopLiveVideo(int camera);
     void SetButtonState(ButtonId id, ButtonState state);
-    std::recursive_mutex& FrameLock() { return framePath_.FrameLock(); }
+    std::recursive_mutex& FrameLock() { return link_->Path().FrameLock(); }
 
-    // --- receive thread (session::LiveEventHandler) ---
-    void OnLiveVideo(const uint8_t* data, int32_t length) override;
-    void OnCameraStatus(const uint8_t* payload, int32_t length) override;
-    void OnCameraControlEvent(const uint8_t* payload, int32_t length) override;
-    void OnLostConnection(uint32_t code, const std::u16string& text) override;
-    void AcknowledgeFrame() override;
+    // Reconnecting after a loss: the command line's --reconnect or the viewer option.
+    bool Reconnect() const { return reconnect_; }
+
+    // --- receive thread (session::LiveLinkObserver, video::PicturePresenter) ---
+    void OnLinkCameraStatus(uint32_t generation, const uint8_t* payload, int32_t length) override;
+    void OnLinkCameraControlEvent(uint32_t generation, session::CameraControlEvent event) override;
+    void OnLinkLost(uint32_t generation) override;
+    void OnLinkReconnectTried(bool connected) override;
     void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override;
 
     // --- state, for the full-screen view, the command line and tests (window thread) ---
@@ -157,35 +143,39 @@ public:
     int SelectedUnit() const { return selectedUnit_; }
     int SelectedCamera() const { return selectedCamera_; }
     int CurrentCamera() const { return currentCamera_.load(); }
-    const std::u16string& LiveAddress() const { return liveAddress_; }
+    // The connected unit's address (empty when not connected).
+    std::u16string LiveAddress() const { return link_->Connected() ? link_->Address() : u""; }
     int LivePort() const { return livePort_; }
-    bool LiveConnectionOpen() const { return liveOpen_; }
+    bool LiveConnectionOpen() const { return link_->Connected(); }
     uint32_t PtzSessionId() const { return ptzSessionId_; }
     bool PtzMode() const { return ptzMode_; }
     bool PtzCapable() const { return ptzCapable_.load(); }
     bool FullViewActive() const { return fullViewActive_.load(); }
-    int DrawMode() const { return drawMode_.load(); }
-    bool VideoFlowing() const { return framePath_.VideoFlowing(); }
-    bool Closing() const { return framePath_.Closing(); }
-    net::TcpClient* LiveTransport() const { return live_.get(); }
-    session::RequestSender* Sender() const { return sender_.get(); }
+    int DrawMode() const { return picture_.DrawMode(); }
+    bool VideoFlowing() const { return link_->Path().VideoFlowing(); }
+    bool Closing() const { return link_->Path().Closing(); }
+    net::TcpClient* LiveTransport() const { return &link_->Transport(); }
+    session::RequestSender* Sender() const { return sender_; }
+    session::LiveLink& Link() { return *link_; }
+    // The stale mark's age in whole seconds, or -1 while none is shown.
+    int StaleSeconds() const { return staleSeconds_; }
     session::UnitSession& Session() { return unitSession_; }
     settings::SettingsStore& Settings() { return *settings_; }
     platform::DirectDisplay& Display() { return display_; }
     const platform::DisplayRecord& DisplayProperties() const { return displayRecord_; }
     const platform::KeyList& Keys() const { return keys_; }
-    video::FramePath& Path() { return framePath_; }
+    video::FramePath& Path() { return link_->Path(); }
 
     // The full-screen view once it was entered (kept until the window goes), else nullptr.
     FullScreenView* FullView() const { return fullView_.get(); }
 
     // Pictures presented (in this window or the full view) since live video was last started
     // (any thread).
-    int PresentedPictures() const { return presented_.load(); }
+    int PresentedPictures() const { return picture_.Presented(); }
     // A copy of the picture buffer's first 160 rows (672 bytes each), taken under the frame lock.
-    std::vector<uint8_t> CopyPicture();
+    std::vector<uint8_t> CopyPicture() { return picture_.Copy(); }
     // The width the picture header gives the paint (214 until the first picture, then 224).
-    int PictureHeaderWidth();
+    int PictureHeaderWidth() { return picture_.HeaderWidth(); }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
@@ -202,6 +192,7 @@ private:
     bool RunLoginDialog();
     void RunSetupDialog();
     void RunAboutBox();
+    void ReadViewerConfig();
 
     // Commands.
     void BuildUnitsMenu(int checked);
@@ -209,7 +200,9 @@ private:
     void OpenUnitsMenu();
     void OpenCamerasMenu();
     void SelectUnit(int position);
-    void SelectCamera(const std::u16string& address, int camera);
+    // False: the live connection could not be made.
+    bool SelectCamera(const std::u16string& address, int camera);
+    void ShowConnectFail();
     void ChangeCamera(int position, bool step, bool repaintStatus = true);
     void StopVideo();
     void TogglePtzMode();
@@ -225,38 +218,37 @@ private:
     void StopHeldMovements();
 
     // Posted from the receive thread; applied here.
-    void ApplyPicture();
     void ApplyCameraStatus(uintptr_t generation);
     void ApplyCameraControlEvent(uintptr_t generation, intptr_t packed);
     void ApplyLostConnection(uintptr_t generation);
+
+    // Reconnecting and the stale mark.
+    void ScheduleReconnect();
+    void ApplyReconnectTried();
+    void ShowReconnectStatus();
+    void EndReconnect();
+    void CheckStale();
+    void DrawStaleMarkInFullView();
     void SetVideoButtons(ButtonState state, std::initializer_list<ButtonId> ids);
 
     Options options_;
 
     // In the order the window makes them.
     session::UnitSession unitSession_;
-    std::atomic<int> drawMode_{kDrawModeWindow};
     ImageObject imageObject_;
     int orientation_ = 1;
-    std::u16string liveAddress_;
     std::atomic<int> currentCamera_{-1};
     int livePort_ = 5001;
-    int connectedLivePort_ = 0;
     std::unique_ptr<settings::SettingsStore> settings_;
     std::unique_ptr<platform::PopupMenu> unitsMenu_;
     std::unique_ptr<platform::PopupMenu> camerasMenu_;
     int selectedUnit_ = -1;
     int selectedCamera_ = 0;
     std::u16string statusText_;
-    // The frame path: frame lock, closing, video flowing, live view parameters, header scratch.
-    video::FramePath framePath_{*this, *this};
-    std::vector<uint8_t> pictureBuffer_;  // written and read under the frame lock
-    std::vector<uint8_t> scratchBuffer_;  // the 24-bit conversion's target, under the frame lock
-    platform::BitmapInfo pictureHeader_;  // under the frame lock
-
-    std::unique_ptr<session::EventReceiver> receiver_;
-    std::unique_ptr<net::TcpClient> live_;
-    std::unique_ptr<session::RequestSender> sender_;
+    // The live link (receiver, transport, sender, frame path) and what it presents to.
+    std::unique_ptr<session::LiveLink> link_;
+    WindowPicture picture_;
+    session::RequestSender* sender_ = nullptr;  // the link's, from initialisation to teardown
     std::array<std::unique_ptr<PictureButton>, kButtonCount> buttons_;
     platform::DirectDisplay display_;
     // Made on the first Full view and kept; made and read under the frame lock (the receive
@@ -265,7 +257,6 @@ private:
     platform::DisplayRecord displayRecord_;
     platform::KeyList keys_;
 
-    bool liveOpen_ = false;
     uint32_t ptzSessionId_ = 0;
     bool ptzMode_ = false;
     std::atomic<bool> ptzCapable_{false};
@@ -274,17 +265,14 @@ private:
     bool tilting_ = false;
     std::set<uint16_t> heldKeys_;
 
-    // The live connection's generation: messages posted for an earlier connection are stale.
-    std::atomic<uint32_t> liveGeneration_{0};
-    // One loss report per live connection.
-    std::atomic<bool> lossReported_{false};
-    std::mutex lossMutex_;
-    uint32_t lossCode_ = 0;       // under lossMutex_
-    std::u16string lossText_;     // under lossMutex_
-    std::atomic<bool> repaintPosted_{false};
-    QTimer repaintTimer_;  // a repaint held back to the screen's refresh
-    std::chrono::steady_clock::time_point lastPictureRepaint_;
-    std::atomic<int> presented_{0};
+    bool reconnect_ = false;
+    bool setupRunning_ = false;         // Setup pauses reconnecting
+    bool reconnectAfterSetup_ = false;  // a loss came while Setup ran
+    std::u16string reconnectAddress_;  // where the reconnect tries go
+    uint32_t reconnectPort_ = 0;
+    std::u16string reconnectStatus_;  // the unit and camera, shown again once the video is back
+    QTimer markTimer_;       // the stale mark and the reconnect countdown
+    int staleSeconds_ = -1;  // the age the mark shows, -1: no mark
 
     bool handshakeActive_ = false;
     bool endRequested_ = false;

@@ -34,8 +34,27 @@ int ViewerApp::Run(const ViewerStart& start) {
         return 1;
     }
 
+    // A screenshot run has nobody to answer a box: each is written to standard error and taken
+    // as answered with its one button, OK.
+    struct BoxHookGuard {
+        bool set = false;
+        ~BoxHookGuard() {
+            if (set)
+                platform::SetMessageBoxHook({});
+        }
+    } boxHook;
+    if (!start.screenshotPath.empty()) {
+        platform::SetMessageBoxHook([](const QString& text, const QString& caption) {
+            std::fprintf(stderr, "tarnview: %s: %s\n", caption.toLocal8Bit().constData(),
+                         text.toLocal8Bit().constData());
+            return platform::kIdOk;
+        });
+        boxHook.set = true;
+    }
+
     MainViewerWindow::Options options;
     options.settingsPath = start.settingsPath;
+    options.reconnect = start.reconnect;
     MainViewerWindow window(options);
     platform::DeviceScreen::SetScreenWindow(&window);
     if (start.unitPosition >= 0)

@@ -1,7 +1,8 @@
 // ViewerApp: starts Tarnview. It readies the socket layer, makes the main viewer window, runs it
 // modally for the whole life of the program and destroys it when the run ends. For the command
 // line it can pick a unit and camera at start, enter the full view, and write a picture of the
-// device screen (the full view while it is open) once enough pictures were shown, then end.
+// device screen (the full view while it is open) once enough pictures were shown, then end; such
+// a run never waits for a person (message boxes go to standard error, answered with OK).
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ struct ViewerStart {
     std::string screenshotPath; // non-empty: write the device screen here, then end
     int screenshotFrames = 10;  // ... after this many presented pictures
     int screenshotTimeoutSeconds = 20;  // ... or end with 1 after this long without them
+    bool reconnect = false;     // try a lost live connection again (else as the viewer option says)
 };
 
 class ViewerApp {

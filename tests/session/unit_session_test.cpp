@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -127,6 +128,40 @@ TEST(UnitSession, AnotherMessageRestartsTheWait) {
     SleepPump pump;
     EXPECT_TRUE(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump));
     unit.join();
+}
+
+// A unit that keeps sending other messages restarts the wait each time, but the wait ends at
+// twice the time-out from the request (16 s for the 8 s wait) all the same.
+TEST(UnitSession, AChatteringUnitCannotKeepTheWaitGoing) {
+    LoopbackPeer peer;
+    std::atomic<bool> done{false};
+    std::thread unit([&] {
+        ASSERT_TRUE(peer.Accept());
+        peer.Read(69);
+        while (!done) {
+            peer.Write(Envelope(Answer(1, 0, "S", {}, 32, 99), false));
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    UnitSession session({}, 400);
+    // Gives up by itself after 3 s, so that a wait without its bound fails instead of hanging.
+    class DeadlinePump : public MessagePump {
+      public:
+        bool Pump() override {
+            std::this_thread::sleep_for(1ms);
+            return std::chrono::steady_clock::now() < until_;
+        }
+
+      private:
+        std::chrono::steady_clock::time_point until_ = std::chrono::steady_clock::now() + 3s;
+    } pump;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(session.FetchUnitInfo(u"127.0.0.1", peer.Port(), pump));
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    unit.join();
+    EXPECT_GE(took, 790ms);
+    EXPECT_LT(took, 1500ms);
 }
 
 TEST(UnitSession, RefusedDataPortFailsAtOnce) {

@@ -111,6 +111,25 @@ protected:
         window_->Send(kMsgUnitsButton, 0, 0);
         QCoreApplication::sendPostedEvents(window_.get());
     }
+};
+
+// The unit's live port played by the test: what the window sends, byte for byte; the video flows
+// in the window, from a PTZ camera.
+class FullViewPeerTest : public test::ViewerPeerFixture {
+protected:
+    void SetUp() override {
+        ViewerPeerFixture::SetUp();
+        ASSERT_EQ(Requests(ConnectPeer(readTimeoutMs_)), std::vector<std::string>{LiveRequest("Add", 0, 214, 160)});
+        Unit("<CamInfo><Camera>0</Camera><Type>PTZ</Type></CamInfo>");
+        Unit(FrameEnvelope(214, 160), false);
+        ASSERT_TRUE(WaitUntil([&] { return window_->VideoFlowing() && window_->PresentedPictures() > 0; }));
+        Sent();  // the frame's acknowledgement
+    }
+
+    void EnterFullView() {
+        window_->Send(kMsgFullViewButton, 0, 0);
+        ASSERT_TRUE(window_->FullViewActive());
+    }
 
     // A tap on the view's strips at screen (x, y), handled before returning.
     void TapView(int x, int y) {
@@ -122,38 +141,7 @@ protected:
         QCoreApplication::sendPostedEvents(window_.get());
     }
 
-};
-
-// The unit's live port played by the test: what the window sends, byte for byte.
-class FullViewPeerTest : public FullViewTest {
-protected:
-    void SetUp() override {
-        FullViewTest::SetUp();
-        sim_ = std::make_unique<UnitSimProcess>(std::vector<std::string>{"--name", "Depot", "--cameras", "3"});
-        ASSERT_TRUE(sim_->Started());
-        Open(peer_.Port(), sim_->DataPort());
-        ChooseUnit();
-        ASSERT_TRUE(WaitUntil([&] { return window_->LiveConnectionOpen(); }));
-        ASSERT_TRUE(peer_.Accept());
-        ASSERT_EQ(Requests(Sent()), std::vector<std::string>{LiveRequest("Add", 0, 214, 160)});
-        Unit("<CamInfo><Camera>0</Camera><Type>PTZ</Type></CamInfo>");
-        Unit(FrameEnvelope(214, 160), false);
-        ASSERT_TRUE(WaitUntil([&] { return window_->VideoFlowing() && window_->PresentedPictures() > 0; }));
-        Sent();  // the frame's acknowledgement
-    }
-
-    void Unit(const std::string& bytes, bool envelope = true) {
-        ASSERT_TRUE(peer_.Write(envelope ? Envelope(bytes) : bytes));
-    }
-    std::vector<std::string> Sent() { return Payloads(peer_.ReadUntilQuiet(150)); }
-
-    void EnterFullView() {
-        window_->Send(kMsgFullViewButton, 0, 0);
-        ASSERT_TRUE(window_->FullViewActive());
-    }
-
-    std::unique_ptr<UnitSimProcess> sim_;
-    LoopbackPeer peer_;
+    uint32_t readTimeoutMs_ = 10000;
 };
 
 // Full view: PTZ mode stopped, the stream restarted at 320 x 240, the main window hidden behind the
@@ -348,8 +336,8 @@ TEST_F(FullViewPeerTest, LostConnectionInFullViewGoesBlackWithoutABox) {
     LoopbackPeer second;
     // The unit is selected again on a new live port, as after any loss.
     window_.reset();
-    Open(second.Port(), sim_->DataPort());
-    ChooseUnit();
+    Open({{kPeerUnit, second.Port(), sim_->DataPort()}});
+    SelectPeerUnit();
     ASSERT_TRUE(second.Accept());
     window_->Send(kMsgFullViewButton, 0, 0);
     TapView(5, 5);

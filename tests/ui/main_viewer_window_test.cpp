@@ -374,22 +374,12 @@ TEST_F(MainViewerWindowTest, AFastStreamDoesNotKeepTheWindowThreadFromThePicture
 
 // The unit's live port played by the test: what the window sends for the PTZ button and the keys,
 // byte for byte, and the button states through the lifecycle.
-class LivePeerTest : public MainViewerWindowTest {
+class LivePeerTest : public test::ViewerPeerFixture {
 protected:
-    void SetUp() override {
-        MainViewerWindowTest::SetUp();
-        sim_ = std::make_unique<UnitSimProcess>(std::vector<std::string>{"--name", "Peer"});
-        ASSERT_TRUE(sim_->Started());
-    }
-
     // Selects the unit whose live port is the peer's and takes the connection.
     void Connect() {
-        Open({{"Peer", peer_.Port(), sim_->DataPort()}});
-        ChooseUnit(0);
-        ASSERT_TRUE(WaitUntil([&] { return window_->LiveConnectionOpen(); }));
-        ASSERT_TRUE(peer_.Accept());
+        const std::vector<std::string> sent = ConnectPeer();
         // The authentication text is made from the time at start, so only its place is known.
-        const std::vector<std::string> sent = Sent();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].substr(0, sent[0].find("<Authentication>")),
                   "<LiveReq><Command>Add</Command><Camera>0</Camera><Width>214</Width>"
@@ -397,13 +387,12 @@ protected:
         EXPECT_TRUE(sent[0].ends_with("</Authentication></LiveReq>")) << sent[0];
     }
 
-    void Unit(const std::string& payload) { ASSERT_TRUE(peer_.Write(Envelope(payload))); }
-
-    // What the window sent since the last call.
-    std::vector<std::string> Sent() { return Payloads(peer_.ReadUntilQuiet(150)); }
-
-    std::unique_ptr<UnitSimProcess> sim_;
-    LoopbackPeer peer_;
+    std::string States() const {
+        std::string s;
+        for (int i = 0; i < kButtonCount; ++i)
+            s += Letter(window_->Button(static_cast<ButtonId>(i))->State());
+        return s;
+    }
 };
 
 std::string Move(const char* name, const char* action, int speed) {
@@ -479,7 +468,7 @@ TEST_F(LivePeerTest, ButtonStatesThroughTheLifecycle) {
         EXPECT_EQ(empty.StatusText(), kNoCameraConnected);
         window_.reset();
     }
-    Open({{"Peer", peer_.Port(), sim_->DataPort()}});
+    Open({{kPeerUnit, peer_.Port(), sim_->DataPort()}});
     const struct {
         const char* state;
         std::function<void()> act;
@@ -487,7 +476,7 @@ TEST_F(LivePeerTest, ButtonStatesThroughTheLifecycle) {
         const char* buttons;
     } lifecycle[] = {
         {"no unit selected", [] {}, [] { return true; }, "NDDNNDDDD"},
-        {"waiting for the unit", [&] { ChooseUnit(0); },
+        {"waiting for the unit", [&] { SelectPeerUnit(); },
          [&] { return window_->CurrentCamera() == 0; }, "NDDNNDDDD"},
         {"video, camera without PTZ",
          [&] {

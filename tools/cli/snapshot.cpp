@@ -1,8 +1,7 @@
 // tarnview-cli snapshot: live pictures of one camera, taken as the viewer takes them. The
-// handshake on the data port, then the live connection with the viewer's own pieces (TcpClient,
-// EventReceiver, RequestSender and the frame path core); this file only implements the live-event
-// handler and the presenter, which keep the last picture as the main window (214 x 160) or the
-// full view (320 x 240) would show it, and writes it to a file.
+// handshake on the data port, then the live connection through the viewer's own live link; this
+// file only implements the link's observer and the presenter, which keep the last picture as the
+// main window (214 x 160) or the full view (320 x 240) would show it, and writes it to a file.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +15,7 @@
 #include "net/tcp_client.h"
 #include "platform/codepage.h"
 #include "platform/socket_errors.h"
-#include "session/event_receiver.h"
+#include "session/live_link.h"
 #include "session/request_sender.h"
 #include "session/unit_session.h"
 #include "settings/settings_store.h"
@@ -46,11 +45,6 @@ constexpr std::string_view kUsage =
 // Frames that can never be shown, after which the command stops waiting.
 constexpr int kUnshowableLimit = 5;
 
-// The viewer's live request: quality, luma and chroma.
-constexpr int kQuality = 70;
-constexpr int kLuma = 100;
-constexpr int kChroma = 100;
-
 class DeadlinePump : public session::MessagePump {
 public:
     explicit DeadlinePump(Clock::time_point deadline) : deadline_(deadline) {}
@@ -63,27 +57,20 @@ private:
     Clock::time_point deadline_;
 };
 
-// The command line's side of the live connection: frames go through the frame path, pictures of
-// the requested size are kept, and the waiting main thread hears of each picture and of a loss.
-class SnapshotViewer : public session::LiveEventHandler,
-                       public video::FrameAcknowledger,
-                       public video::PicturePresenter {
+// The command line's side of the live link: pictures of the requested size are kept, and the
+// waiting main thread hears of each frame, each picture and each loss.
+class SnapshotViewer : public session::LiveLinkObserver, public video::PicturePresenter {
 public:
     SnapshotViewer(int width, int height)
         : width_(width), height_(height),
           // One spare column and row: the conversion works in 2 x 2 blocks.
           pixels_(static_cast<size_t>(width + 1) * (height + 1) * 3, 0) {}
 
-    void SetSender(session::RequestSender* sender) { sender_ = sender; }
-    video::FramePath& Path() { return path_; }
-
     // --- receive thread ---
-    void OnLiveVideo(const uint8_t* data, int32_t length) override {
-        const size_t size = static_cast<size_t>(length < 0 ? 0 : length);
+    void OnLinkFrame(const uint8_t* data, size_t size) override {
         // Versions 1 and 2 reach the frame path only marked with the magic: version 1 always
         // describes 640 x 496, version 2 is never a key picture. Neither can be shown.
         const int version = video::FrameHeaderVersion(data, size, video::kLiveVersionWord);
-        path_.OnLiveVideo(data, size);
         std::lock_guard lock(mutex_);
         ++framesReceived_;
         if (version == 1 || version == 2) {
@@ -93,27 +80,19 @@ public:
         anyMessage_ = true;
         changed_.notify_all();
     }
-    void OnCameraStatus(const uint8_t*, int32_t) override {
+    void OnLinkCameraStatus(uint32_t, const uint8_t*, int32_t) override {
         std::lock_guard lock(mutex_);
         anyMessage_ = true;
     }
-    void OnCameraControlEvent(const uint8_t*, int32_t) override {
+    void OnLinkCameraControlEvent(uint32_t, session::CameraControlEvent) override {
         std::lock_guard lock(mutex_);
         anyMessage_ = true;
     }
-    void OnLostConnection(uint32_t code, const std::u16string& text) override {
-        // A read time-out (code 0) leaves the connection open; the command's own deadline
-        // decides how long to wait.
-        if (code == 0) return;
+    void OnLinkLost(uint32_t generation) override {
         std::lock_guard lock(mutex_);
-        if (lost_) return;
-        lost_ = true;
-        lostCode_ = code;
-        lostText_ = platform::ToUtf8(text);
+        lossTold_ = true;
+        lossGeneration_ = generation;
         changed_.notify_all();
-    }
-    void AcknowledgeFrame() override {
-        if (sender_ != nullptr) sender_->AcknowledgeFrame();
     }
     // Called under the frame lock. Like the window, shows only the size its mode accepts.
     void PresentPicture(const video::FrameDecoder& decoder, int width, int height) override {
@@ -126,15 +105,32 @@ public:
 
     // --- main thread ---
     enum class Outcome { Done, Lost, TimedOut, Unshowable };
-    Outcome Wait(int pictures, Clock::time_point deadline) {
+    // A read time-out leaves the connection open: the command's own deadline decides how long to
+    // wait. A loss that ends the connection ends the wait.
+    Outcome Wait(session::LiveLink& link, int pictures, Clock::time_point deadline) {
         std::unique_lock lock(mutex_);
         const auto unshowable = [&] { return pictures_ == 0 && unshowable_ >= kUnshowableLimit; };
-        if (!changed_.wait_until(lock, deadline,
-                                 [&] { return pictures_ >= pictures || lost_ || unshowable(); })) {
-            return Outcome::TimedOut;
+        for (;;) {
+            if (!changed_.wait_until(lock, deadline, [&] {
+                    return pictures_ >= pictures || lossTold_ || unshowable();
+                })) {
+                return Outcome::TimedOut;
+            }
+            if (pictures_ >= pictures) return Outcome::Done;
+            if (!lossTold_) return Outcome::Unshowable;
+            lossTold_ = false;
+            const uint32_t generation = lossGeneration_;
+            lock.unlock();
+            session::LinkLoss loss;
+            const bool ended = !link.Connected();
+            const bool taken = link.TakeLoss(generation, ended, loss);
+            lock.lock();
+            if (taken) {
+                lostCode_ = loss.code;
+                lostText_ = platform::ToUtf8(loss.text);
+                return Outcome::Lost;
+            }
         }
-        if (pictures_ >= pictures) return Outcome::Done;
-        return lost_ ? Outcome::Lost : Outcome::Unshowable;
     }
     int UnshowableVersion() {
         std::lock_guard lock(mutex_);
@@ -171,8 +167,6 @@ private:
     const int width_;
     const int height_;
     std::vector<uint8_t> pixels_;
-    session::RequestSender* sender_ = nullptr;
-    video::FramePath path_{*this, *this};
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -181,7 +175,8 @@ private:
     int unshowable_ = 0;  // frames of header versions 1 and 2
     int unshowableVersion_ = 0;
     bool anyMessage_ = false;
-    bool lost_ = false;
+    bool lossTold_ = false;
+    uint32_t lossGeneration_ = 0;
     uint32_t lostCode_ = 0;
     std::string lostText_;
 };
@@ -268,33 +263,37 @@ int RunSnapshot(CommandLine& args) {
                     "; there is no camera " + std::to_string(camera) + " (cameras count from 0)");
     }
 
-    // The live connection, as the window makes it: receiver, transport, request sender.
+    // The live connection, through the viewer's live link.
     const std::string liveWhere = host + ":" + std::to_string(livePort);
     SnapshotViewer viewer(width, height);
-    session::EventReceiver receiver(&viewer);
-    net::TcpClientOptions liveOptions;
+    session::LiveLinkOptions liveOptions;
     liveOptions.connectTimeoutMs = msLeft();
     liveOptions.sendTimeoutMs = static_cast<uint32_t>(reserve.count());
-    net::TcpClient live(&receiver, liveOptions);
-    session::RequestSender sender(&live, width, height);
-    viewer.SetSender(&sender);
-    sender.SetAuthenticationText(authentication);
-    if (!live.Connect(platform::FromUtf8(host), static_cast<uint32_t>(livePort))) {
-        live.Close();
-        return Fail(ConnectFailure("the live port", host, static_cast<uint32_t>(livePort),
-                                   live.LastErrorCode(), platform::ToUtf8(live.LastError),
-                                   "--live-port"));
+    session::LiveLink link(viewer, viewer, liveOptions);
+    link.Sender().SetAuthenticationText(authentication);
+    if (!link.Open(platform::FromUtf8(host), static_cast<uint32_t>(livePort))) {
+        const uint32_t code = link.Transport().LastErrorCode();
+        const std::string text = platform::ToUtf8(link.LastError());
+        link.Close();
+        return Fail(ConnectFailure("the live port", host, static_cast<uint32_t>(livePort), code,
+                                   text, "--live-port"));
     }
 
-    const auto cam = static_cast<int16_t>(camera);
-    viewer.Path().StartStream(cam, static_cast<int>(livePort), width, height, kQuality, kLuma, kChroma);
-    sender.StartLiveVideo(cam, static_cast<int16_t>(width), static_cast<int16_t>(height), kQuality,
-                          kLuma, kChroma);
-    const auto outcome = viewer.Wait(static_cast<int>(frames), deadline);
-    if (outcome != SnapshotViewer::Outcome::Lost) sender.StopLiveVideo(cam);
-    viewer.Path().SetClosing(true);
-    live.Close();
-    viewer.Path().StopStream();
+    session::LiveRequest request;
+    request.camera = static_cast<int>(camera);
+    request.width = width;
+    request.height = height;
+    link.Start(request);
+    const auto outcome = viewer.Wait(link, static_cast<int>(frames), deadline);
+    // No request on a connection known to be lost.
+    if (outcome == SnapshotViewer::Outcome::Lost)
+        link.Close();
+    else
+        link.Stop(request.camera);
+    link.Path().SetClosing(true);
+    const bool sendStalled = link.Transport().SendStalled();
+    link.Close();
+    link.Path().StopStream();
 
     const int pictures = viewer.Pictures();
     const int received = viewer.FramesReceived();
@@ -322,7 +321,7 @@ int RunSnapshot(CommandLine& args) {
             }
             return Fail("live connection " + liveWhere + " lost after " +
                         cmdline::Count(received, "frame") + " (" + got +
-                        "): " + viewer.LostReason(live.SendStalled()) + written);
+                        "): " + viewer.LostReason(sendStalled) + written);
         case SnapshotViewer::Outcome::Unshowable:
             return Fail("the unit sends frames with header version " +
                         std::to_string(viewer.UnshowableVersion()) +

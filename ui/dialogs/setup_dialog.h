@@ -1,5 +1,5 @@
 // SetupDialog: the way to the units list and to the security settings, both working on the
-// program's one settings store. The caller reads the units again once it closes.
+// program's one settings store, and to the viewer's own options (tarnview.conf beside it). The caller reads the units again once it closes.
 #pragma once
 
 #include "ui/dialogs/device_dialog.h"
@@ -13,6 +13,7 @@ namespace tarn::ui {
 inline constexpr int kSetupText = 1100;
 inline constexpr int kSetupUnits = 1101;
 inline constexpr int kSetupSecurity = 1102;
+inline constexpr int kSetupOptions = 1103;
 
 class SetupDialog : public DeviceDialog {
 public:
