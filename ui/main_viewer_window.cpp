@@ -44,10 +44,6 @@ constexpr uint32_t kMsgStartSelection = 0x0604;
 
 static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lParam");
 
-// Movement speeds of the keys: pan and tilt 24, zoom 0.
-constexpr int32_t kMoveSpeed = 24;
-constexpr int32_t kZoomSpeed = 0;
-
 // The least time between two repaints of the picture: a screen's refresh (60 a second).
 constexpr int64_t kMinRepaintIntervalMs = 16;
 
@@ -225,6 +221,7 @@ void MainViewerWindow::InitDialog() {
     liveOptions.connectTimeoutMs = options_.connectTimeoutMs;
     live_ = std::make_unique<net::TcpClient>(receiver_.get(), liveOptions);
     sender_ = std::make_unique<session::RequestSender>(live_.get(), kPictureWidth, kPictureHeight);
+    mover_.SetSender(sender_.get());
 
     if (!display_.Open(this, platform::kGxFullScreen))
         return;  // no buttons, menus, status or timer
@@ -322,6 +319,7 @@ void MainViewerWindow::Teardown() {
         fullView_.reset();
         fullViewActive_ = false;
     }
+    mover_.SetSender(nullptr);
     sender_.reset();
     live_.reset();
     receiver_.reset();
@@ -541,7 +539,7 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
     switch (kind) {
     case session::CameraControlEventKind::BeginSessionSuccess:
         if (!fullViewActive_) {
-            ptzSessionId_ = sessionId;
+            mover_.SetSession(static_cast<int32_t>(sessionId));
             SetButtonState(kPtzButton, ButtonState::Pressed);
             ptzMode_ = true;
         } else if (fullView_) {
@@ -555,7 +553,7 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
         break;
     case session::CameraControlEventKind::SessionTerminated:
         if (!fullViewActive_) {
-            ptzSessionId_ = 0;
+            mover_.SetSession(0);
             SetButtonState(kPtzButton, ButtonState::Normal);
             ptzMode_ = false;
         } else if (fullView_) {
@@ -625,23 +623,10 @@ void MainViewerWindow::StopLiveVideo(int camera) {
 }
 
 void MainViewerWindow::StopPtz() {
-    if (ptzSessionId_ == 0 || fullViewActive_ || !sender_)
+    if (mover_.Session() == 0 || fullViewActive_ || !sender_)
         return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (tilting_) {
-        sender_->Move(id, session::kTiltUp, false, kMoveSpeed);
-        sender_->Move(id, session::kTiltDown, false, kMoveSpeed);
-        tilting_ = false;
-    }
-    if (panning_) {
-        sender_->Move(id, session::kPanLeft, false, kMoveSpeed);
-        sender_->Move(id, session::kPanRight, false, kMoveSpeed);
-        panning_ = false;
-    }
-    sender_->Move(id, session::kZoomIn, false, kZoomSpeed);
-    sender_->Move(id, session::kZoomOut, false, kZoomSpeed);
-    sender_->EndControlSession(id);
-    ptzSessionId_ = 0;
+    // Tilt, then pan (each with both of its stops), then both zooms, then the session's end.
+    mover_.EndSession();
     SetButtonState(kPtzButton, ButtonState::Normal);
     ptzMode_ = false;
 }
@@ -819,7 +804,7 @@ void MainViewerWindow::TogglePtzMode() {
         StopPtz();
         return;
     }
-    if (ptzSessionId_ == 0 && ptzCapable_ && sender_)
+    if (mover_.Session() == 0 && ptzCapable_ && sender_)
         sender_->BeginControlSession(currentCamera_.load());
     ptzMode_ = true;
 }
@@ -905,60 +890,19 @@ void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
 // ---------------------------------------------------------------------------------------------
 // Keys and focus
 
+// The keys steer only in PTZ mode with a granted session.
 void MainViewerWindow::OnKeyDown(uint16_t vk) {
-    heldKeys_.insert(vk);
-    if (!ptzMode_ || ptzSessionId_ == 0 || !sender_)
-        return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (!tilting_) {
-            tilting_ = true;
-            sender_->Move(id, vk == keys_.vkUp.vkCode ? session::kTiltUp : session::kTiltDown, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (!panning_) {
-            panning_ = true;
-            sender_->Move(id, vk == keys_.vkLeft.vkCode ? session::kPanLeft : session::kPanRight, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(id, session::kZoomIn, true, kZoomSpeed);
-    } else if (vk == keys_.vkB.vkCode) {
-        sender_->Move(id, session::kZoomOut, true, kZoomSpeed);
-    }
+    mover_.Press(vk, ptzMode_ && mover_.Session() != 0);
 }
 
 void MainViewerWindow::OnKeyUp(uint16_t vk) {
-    heldKeys_.erase(vk);
-    if (!ptzMode_ || ptzSessionId_ == 0 || !sender_)
-        return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (tilting_) {
-            sender_->Move(id, vk == keys_.vkUp.vkCode ? session::kTiltUp : session::kTiltDown, false,
-                          kMoveSpeed);
-            tilting_ = false;
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (panning_) {
-            sender_->Move(id, vk == keys_.vkLeft.vkCode ? session::kPanLeft : session::kPanRight,
-                          false, kMoveSpeed);
-            panning_ = false;
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(id, session::kZoomIn, false, kZoomSpeed);
-    } else if (vk == keys_.vkB.vkCode) {
-        sender_->Move(id, session::kZoomOut, false, kZoomSpeed);
-    }
+    mover_.Release(vk, ptzMode_ && mover_.Session() != 0);
 }
 
 // On a desktop the key-up of a held key can go to another window: every key still held is let
 // go here, exactly as its key-up would, so the camera does not move on for good.
 void MainViewerWindow::StopHeldMovements() {
-    const std::set<uint16_t> held = heldKeys_;
-    for (uint16_t vk : held)
-        OnKeyUp(vk);
+    mover_.ReleaseAll(ptzMode_ && mover_.Session() != 0);
 }
 
 void MainViewerWindow::hideEvent(QHideEvent* e) {

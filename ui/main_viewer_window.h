@@ -14,7 +14,9 @@
 #include "platform/bitmap_info.h"
 #include "platform/direct_display.h"
 #include "platform/display_record.h"
+#include "platform/keys.h"
 #include "platform/message_window.h"
+#include "session/camera_mover.h"
 #include "session/event_receiver.h"
 #include "session/unit_session.h"
 #include "ui/full_screen_view.h"
@@ -31,7 +33,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -160,7 +161,7 @@ public:
     const std::u16string& LiveAddress() const { return liveAddress_; }
     int LivePort() const { return livePort_; }
     bool LiveConnectionOpen() const { return liveOpen_; }
-    uint32_t PtzSessionId() const { return ptzSessionId_; }
+    uint32_t PtzSessionId() const { return static_cast<uint32_t>(mover_.Session()); }
     bool PtzMode() const { return ptzMode_; }
     bool PtzCapable() const { return ptzCapable_.load(); }
     bool FullViewActive() const { return fullViewActive_.load(); }
@@ -266,13 +267,12 @@ private:
     platform::KeyList keys_;
 
     bool liveOpen_ = false;
-    uint32_t ptzSessionId_ = 0;
     bool ptzMode_ = false;
     std::atomic<bool> ptzCapable_{false};
     std::atomic<bool> fullViewActive_{false};
-    bool panning_ = false;
-    bool tilting_ = false;
-    std::set<uint16_t> heldKeys_;
+    // The keys held in PTZ mode, the pan and tilt they started and the PTZ session id.
+    session::CameraMover mover_{nullptr,
+                                session::WindowKeyMap(platform::DefaultKeys(platform::kNormalKeys))};
 
     // The live connection's generation: messages posted for an earlier connection are stale.
     std::atomic<uint32_t> liveGeneration_{0};
