@@ -335,22 +335,30 @@ void MainViewerWindow::Teardown() {
     KillTimer(kIdleTimerId);
 }
 
+// The advanced login saves the remembered login; a save that fails is said as Setup's are.
 bool MainViewerWindow::RunLoginDialog() {
-    LoginDialog login(*settings_, this);
-    return login.RunModal() == platform::kIdOk;
+    const uint32_t saves = settings_->SaveAttempts();
+    bool passed;
+    {
+        LoginDialog login(*settings_, this);
+        passed = login.RunModal() == platform::kIdOk;
+    }
+    if (passed && settings_->SaveAttempts() != saves && !settings_->LastSaveSucceeded())
+        platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
+    return passed;
 }
 
-// Every change in Setup is saved at once. A save the store refuses or cannot make (a file it
-// could not read is never written over) would otherwise go unnoticed until the change is missing
-// at the next start: the user is told once, when Setup closes, with the store's reason.
+// Every change in Setup is saved at once, applied to what the file holds then (the store reads
+// it again under the settings lock). A save the store refuses or cannot make (a file it could not
+// read is never written over) would otherwise go unnoticed until the change is missing at the
+// next start: the user is told once, when Setup closes, with the store's reason.
 void MainViewerWindow::RunSetupDialog() {
-    const std::string before = settings::SettingsFileBytes(settings_->Root());
+    const uint32_t saves = settings_->SaveAttempts();
     {
         SetupDialog setup(*settings_, this);
         setup.RunModal();
     }
-    const bool changed = settings::SettingsFileBytes(settings_->Root()) != before;
-    if (changed && !settings_->LastSaveSucceeded())
+    if (settings_->SaveAttempts() != saves && !settings_->LastSaveSucceeded())
         platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
 }
 
