@@ -319,5 +319,27 @@ TEST_F(SecurityDialogTest, CancelStoresNothing) {
     EXPECT_EQ(file_.Bytes(), before);
 }
 
+// The form as its resource lays it out: every control by id, kind, text and place (the PIN
+// edit and the domain edit share their place; only one group shows at a time).
+TEST_F(SecurityDialogTest, FormControlsInDialogUnits) {
+    store_ = std::make_unique<settings::SettingsStore>(file_.path);
+    SecurityDialog dialog(*store_, nullptr);
+    test::ExpectForm(dialog, {
+                                 {1045, "radio", "No Password", 7, 13, 57, 10},
+                                 {1046, "radio", "Simple Password", 7, 23, 69, 10},
+                                 {1047, "radio", "Advanced Password", 7, 33, 81, 10},
+                                 {1058, "static", "Pin:", 26, 47, 14, 8},
+                                 {1057, "edit", "", 45, 44, 42, 14},
+                                 {1059, "static", "Domain:", 14, 46, 27, 8},
+                                 {1060, "edit", "", 45, 43, 76, 14},
+                                 {1054, "static", "Username:", 5, 64, 36, 8},
+                                 {1051, "edit", "", 45, 61, 76, 14},
+                                 {1055, "static", "Password:", 7, 80, 34, 8},
+                                 {1052, "edit", "", 45, 77, 76, 14},
+                                 {1056, "static", "Confirm:", 13, 96, 28, 8},
+                                 {1053, "edit", "", 45, 93, 76, 14},
+                             });
+}
+
 }  // namespace
 }  // namespace tarn::ui
