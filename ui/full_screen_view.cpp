@@ -180,8 +180,11 @@ void FullScreenView::DrawDecoded(const video::FrameDecoder& decoder) {
 }
 
 void FullScreenView::DrawPicture(video::ConvertJob job) {
-    // The mask is made for this size; any other picture would be read past it.
-    if (job.width != kFullViewPictureWidth || job.height != kFullViewPictureHeight)
+    // The mask is made for this size; any other picture would be read past it. Planes whose rows
+    // are narrower than the picture belong to a decoder set up for another size.
+    if (job.width != kFullViewPictureWidth || job.height != kFullViewPictureHeight ||
+        job.lumaStride < kFullViewPictureWidth || job.chromaStride < kFullViewPictureWidth / 2 ||
+        !job.y || !job.cb || !job.cr)
         return;
     // Read before the display is locked: the window thread never waits for the display while
     // it holds the state.

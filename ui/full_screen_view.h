@@ -90,7 +90,8 @@ class FullScreenView {
 
     // Receive thread, under the frame lock: draws a 320 x 240 picture (job as the frame path makes
     // it; its output is replaced) turned into the display memory through the video mask, then the
-    // strips. Skipped when the display cannot be drawn now or is not a 240 x 320 16-bit screen.
+    // strips. Skipped when the display cannot be drawn now or is not a 240 x 320 16-bit screen,
+    // and when the job's planes are narrower than 320 x 240 needs.
     void DrawPicture(video::ConvertJob job);
     // The same for a decoded picture, after checking that the decoder's planes hold 320 x 240
     // (a decoder set up for another size draws nothing rather than read past its planes).

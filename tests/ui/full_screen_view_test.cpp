@@ -655,6 +655,10 @@ TEST_F(FullScreenViewTest, DecodedPictureNeedsPlanesOfItsSize) {
     const QImage before = display_.Snapshot();
     view_->DrawDecoded(small);
     EXPECT_EQ(display_.Snapshot(), before);
+    // The job the frame path makes of it for 320 x 240: its rows are too narrow.
+    std::vector<uint8_t> buffer(230400);
+    view_->DrawPicture(video::MakeConvertJob(small, 320, 240, buffer.data(), 960));
+    EXPECT_EQ(display_.Snapshot(), before);
     view_->DrawDecoded(Picture());
     EXPECT_NE(display_.Snapshot(), before);
 }
