@@ -105,6 +105,18 @@ EntryCheck CheckSecurityEntry(int type, std::u16string_view user, std::u16string
         return {};
     }
     if (type == 2) {
+        // No authentication text can be made from a part of the login: every live request would
+        // go without it and the unit would drop the connection with no word why.
+        if (!user.empty() && password.empty()) {
+            return Refuse(EntryField::Password, u"A username needs a password", kPasswordError);
+        }
+        if (user.empty() && !password.empty()) {
+            return Refuse(EntryField::User, u"A password needs a username", kPasswordError);
+        }
+        if (!domain.empty() && user.empty()) {
+            return Refuse(EntryField::User, u"A domain needs a username and a password",
+                          kPasswordError);
+        }
         if (BreaksFile(user)) {
             return Refuse(EntryField::User, u"A username cannot contain \"<\"", kPasswordError);
         }

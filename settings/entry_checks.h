@@ -38,7 +38,8 @@ EntryCheck CheckUnitEntry(std::u16string_view name, std::u16string_view addr,
                           std::u16string_view livePort, std::u16string_view dataPort);
 
 // Security setting about to be stored: for type 1 the PIN rules (at most 9 characters, digits
-// only); for type 2 no "<" or zero character in user and domain, a password of at most 99
+// only); for type 2 a whole login or none (a username with a password; a domain only with both),
+// no "<" or zero character in user and domain, a password of at most 99
 // characters without a zero character, user and domain without control characters or white
 // space at either end, and user, domain and password within the ANSI code page (else the stored
 // text differs from what is typed at login). Caption "Password error".

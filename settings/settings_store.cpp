@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "settings/atomic_file.h"
 #include "settings/credential_protector.h"
+#include "settings/settings_lock.h"
 
 namespace tarn::settings {
 
@@ -124,14 +125,64 @@ void SettingsStore::Load() {
                    u" before the settings are next saved.";
 }
 
+void SettingsStore::Reload() {
+    root_.security.reset();
+    root_.units.reset();
+    readable_ = true;
+    unreadBytes_.clear();
+    backupPending_ = false;
+    loadMessage_.clear();
+    Load();
+}
+
 SettingsStore::~SettingsStore() {
-    if (saveOnDestruction_ && unsaved_) Save();
+    if (!saveOnDestruction_ || !unsaved_) return;
+    if (lockedByCaller_) {
+        Save();
+        return;
+    }
+    // The changes not on disk yet, on what the file holds now.
+    Apply([] { return false; });
+}
+
+bool SettingsStore::Apply(Change change) {
+    if (lockedByCaller_) {
+        if (!change()) return false;
+        unsaved_ = true;
+        Save();
+        return true;
+    }
+    SettingsLock lock(filePath_);
+    if (!lock.Held()) {
+        // Without the lock the file cannot be read and written as one step: the change stays in
+        // memory and is applied again at the next save.
+        if (!change()) return false;
+        pending_.push_back(std::move(change));
+        unsaved_ = true;
+        ++saveAttempts_;
+        lastSaveOk_ = false;
+        saveMessage_ = u"Not saved: " + platform::FromUtf8(lock.Error()) + u".";
+        return true;
+    }
+    Reload();
+    for (const Change& earlier : pending_) earlier();
+    const bool applied = change();
+    if (applied) pending_.push_back(std::move(change));
+    if (pending_.empty()) return false;  // nothing to write
+    unsaved_ = true;
+    if (Save()) pending_.clear();
+    return applied;
+}
+
+void SettingsStore::Refresh() {
+    if (!lockedByCaller_) Apply([] { return false; });
 }
 
 bool SettingsStore::Save() {
     const std::u16string path = platform::FromUtf8(filePath_);
     std::string reason;
     lastSaveOk_ = false;
+    ++saveAttempts_;
     if (!readable_) {
         saveMessage_ = u"Not saved: the settings file " + path +
                        u" could not be read, so it is not written over.";
@@ -156,12 +207,6 @@ bool SettingsStore::Save() {
     lastSaveOk_ = true;
     unsaved_ = false;
     saveMessage_.clear();
-    return true;
-}
-
-bool SettingsStore::Changed() {
-    unsaved_ = true;
-    Save();
     return true;
 }
 
@@ -200,27 +245,58 @@ void FillUnit(Unit& unit, std::u16string_view name, std::u16string_view addr,
 
 }  // namespace
 
+namespace {
+
+bool SameUnit(const Unit& a, const Unit& b) {
+    return a.Name == b.Name && a.Addr == b.Addr && a.LivePort == b.LivePort &&
+           a.DataPort == b.DataPort;
+}
+
+}  // namespace
+
+int32_t SettingsStore::FindSeenUnit(int32_t position, const Unit& seen) const {
+    if (const Unit* there = UnitAt(position); there != nullptr && SameUnit(*there, seen))
+        return position;
+    for (int32_t i = 0; i < UnitCount(); ++i) {
+        if (SameUnit(*UnitAt(i), seen)) return i;
+    }
+    return -1;
+}
+
 bool SettingsStore::AddUnit(std::u16string_view name, std::u16string_view addr,
                             std::u16string_view livePort, std::u16string_view dataPort) {
-    auto unit = std::make_unique<Unit>();
-    FillUnit(*unit, name, addr, livePort, dataPort);
-    if (!root_.units) root_.units = std::make_unique<Units>();
-    root_.units->Append(std::move(unit));
-    return Changed();
+    Unit made;
+    FillUnit(made, name, addr, livePort, dataPort);
+    Apply([this, made] {
+        if (!root_.units) root_.units = std::make_unique<Units>();
+        root_.units->Append(std::make_unique<Unit>(made));
+        return true;
+    });
+    return true;
 }
 
 bool SettingsStore::ModifyUnit(int32_t position, std::u16string_view name,
                                std::u16string_view addr, std::u16string_view livePort,
                                std::u16string_view dataPort) {
-    Unit* unit = UnitAt(position);
-    if (unit == nullptr) return false;
-    FillUnit(*unit, name, addr, livePort, dataPort);
-    return Changed();
+    const Unit* seen = UnitAt(position);
+    if (seen == nullptr) return false;
+    Unit made;
+    FillUnit(made, name, addr, livePort, dataPort);
+    return Apply([this, position, was = *seen, made] {
+        const int32_t at = FindSeenUnit(position, was);
+        if (at < 0) return false;
+        *UnitAt(at) = made;
+        return true;
+    });
 }
 
 bool SettingsStore::DeleteUnit(int32_t position) {
-    if (!root_.units || !root_.units->RemoveAt(position)) return false;
-    return Changed();
+    const Unit* seen = UnitAt(position);
+    if (seen == nullptr) return false;
+    return Apply([this, position, was = *seen] {
+        const int32_t at = FindSeenUnit(position, was);
+        return at >= 0 && root_.units->RemoveAt(at);
+    });
 }
 
 bool SettingsStore::FindUnitByName(std::u16string_view name, std::u16string& addr,
@@ -259,7 +335,7 @@ bool SettingsStore::GetSecurity(SecurityInfo& info) const {
     return true;
 }
 
-bool SettingsStore::SetSecurity(const SecurityInfo& info) {
+void SettingsStore::StoreSecurity(const SecurityInfo& info) {
     if (!root_.security) root_.security = std::make_unique<Security>();
     Security& security = *root_.security;
     std::u16string protectedText;
@@ -271,7 +347,28 @@ bool SettingsStore::SetSecurity(const SecurityInfo& info) {
     security.SetRemember(info.Remember);
     security.SetLastUser(NarrowAnsi(info.LastUser));
     security.SetLastDomain(NarrowAnsi(info.LastDomain));
-    return Changed();
+}
+
+bool SettingsStore::SetSecurity(const SecurityInfo& info) {
+    Apply([this, info] {
+        StoreSecurity(info);
+        return true;
+    });
+    return true;
+}
+
+bool SettingsStore::SetRememberedLogin(bool remember, std::u16string_view lastUser,
+                                       std::u16string_view lastDomain) {
+    Apply([this, remember, user = std::u16string(lastUser), domain = std::u16string(lastDomain)] {
+        SecurityInfo info;
+        GetSecurity(info);
+        info.Remember = remember;
+        info.LastUser = user;
+        info.LastDomain = domain;
+        StoreSecurity(info);
+        return true;
+    });
+    return true;
 }
 
 bool SettingsStore::GetAuthenticationText(std::u16string& text) const {

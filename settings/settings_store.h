@@ -4,11 +4,18 @@
 // atomically, so a crash in the middle of a save never loses the units; a file that exists but
 // cannot be read is never written over, and one that was not read completely is kept as
 // NAME.bak before the first save replaces it.
+//
+// Other programs (tarnview-cli) change the same file while the viewer runs. So each change is a
+// read-change-write under the settings lock (SettingsLock): the file is read again, the one
+// change is applied to what it holds now, and that is written; the store then holds what the
+// file holds. A change whose save failed is kept and applied again at the next save.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "settings/element_model.h"
 
@@ -56,6 +63,9 @@ public:
     // Port texts are converted as WideToLong does (0 without digits). Saves; true.
     bool AddUnit(std::u16string_view name, std::u16string_view addr,
                  std::u16string_view livePort, std::u16string_view dataPort);
+    // The unit at `position` as this store last read it is changed or deleted where the file
+    // now holds it (at the same position, else the first unit equal to it); false when the
+    // position is outside, or when the file no longer holds that unit (nothing is written).
     bool ModifyUnit(int32_t position, std::u16string_view name, std::u16string_view addr,
                     std::u16string_view livePort, std::u16string_view dataPort);
     bool DeleteUnit(int32_t position);
@@ -67,6 +77,10 @@ public:
     bool GetSecurity(SecurityInfo& info) const;
     // Stores all seven fields (the password protected) and saves; true.
     bool SetSecurity(const SecurityInfo& info);
+    // The login's "remember": Remember, LastUser and LastDomain set on the security settings the
+    // file holds now, which are stored as SetSecurity stores them; true.
+    bool SetRememberedLogin(bool remember, std::u16string_view lastUser,
+                            std::u16string_view lastDomain);
     // The authentication text of the live requests, from the advanced password setting (empty
     // domain, user and password for the other types).
     bool GetAuthenticationText(std::u16string& text) const;
@@ -76,6 +90,16 @@ public:
     bool Save();
     // Whether the last save, by any operation, reached the file.
     bool LastSaveSucceeded() const { return lastSaveOk_; }
+    // Saves tried so far (a caller compares before and after a dialog to know whether one ran).
+    uint32_t SaveAttempts() const { return saveAttempts_; }
+
+    // Reads the file again (with any change not yet on disk applied on top, and saved), so that
+    // a list shown now shows what the file holds. Nothing when the caller holds the lock.
+    void Refresh();
+
+    // tarnview-cli holds the settings lock around the whole life of its store: changes then
+    // apply to the tree as loaded, without reading the file again (the lock is not taken twice).
+    void SetLockedByCaller(bool locked) { lockedByCaller_ = locked; }
     // Empty after a successful save; otherwise one line naming the file and the reason.
     const std::u16string& SaveMessage() const { return saveMessage_; }
 
@@ -92,15 +116,27 @@ public:
     const ClientData& Root() const { return root_; }
 
 private:
+    // One change to root_; false when it does not apply (nothing to write for it).
+    using Change = std::function<bool()>;
+
     Unit* UnitAt(int32_t position) const;
     void Load();
-    bool Changed();  // marks a change not yet on disk and saves it
+    void Reload();
+    // The read-change-write of one change (see the file's comment); the change's result.
+    bool Apply(Change change);
+    void StoreSecurity(const SecurityInfo& info);
+    // The unit the file holds now that equals `seen`: at `position` when it is there, else the
+    // first equal one; -1 when none.
+    int32_t FindSeenUnit(int32_t position, const Unit& seen) const;
 
     std::string filePath_;
     ClientData root_;
     bool saveOnDestruction_ = true;
     bool lastSaveOk_ = true;
+    uint32_t saveAttempts_ = 0;
+    bool lockedByCaller_ = false;
     bool unsaved_ = false;          // a change that is not on disk yet
+    std::vector<Change> pending_;   // the changes not on disk yet, applied again at each save
     bool readable_ = true;
     std::string unreadBytes_;       // the bytes of a file not read completely, until kept
     bool backupPending_ = false;

@@ -11,6 +11,10 @@
 #include "platform/trace.h"
 #include "platform/window_messages.h"
 #include "session/request_sender.h"
+#include "video/frame_decoder.h"
+#include "video/frame_path.h"
+
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +35,6 @@ constexpr int kNextZone = 272;
 constexpr int kPreviousZone = 256;
 
 constexpr uint32_t kDoubleTapMs = 250;
-constexpr int32_t kMoveSpeed = 24;
-constexpr int32_t kZoomSpeed = 0;
 
 // The strips' bitmaps.
 constexpr int kStripIds[10] = {189, 190, 191, 195, 196, 197, 285, 286, 287, 290};
@@ -50,12 +52,6 @@ inline void Store16(uint8_t* p, uint16_t v) {
     std::memcpy(p, &v, 2);
 }
 
-// The display this view draws on: 16-bit pixels and room for the turned picture.
-bool Drawable(const platform::DisplayRecord& r) {
-    return r.cBPP == 16 && r.cxWidth >= static_cast<uint32_t>(kFullViewPictureHeight) &&
-           r.cyHeight >= static_cast<uint32_t>(kFullViewPictureWidth);
-}
-
 }  // namespace
 
 FullScreenView::FullScreenView(int32_t camera, platform::MessageWindow* mainWindow,
@@ -66,7 +62,8 @@ FullScreenView::FullScreenView(int32_t camera, platform::MessageWindow* mainWind
       keys_(platform::DefaultKeys(platform::kNormalKeys)),
       videoMask_(static_cast<size_t>(kFullViewPictureWidth) * kFullViewPictureHeight, 1),
       camera_(camera),
-      tick_(&platform::GetTickCount) {
+      tick_(&platform::GetTickCount),
+      mover_(sender, session::TurnedKeyMap(keys_, 1)) {
     for (int y = 0; y < kMaskRows; ++y)
         std::fill_n(videoMask_.begin() + y * kFullViewPictureWidth + kMaskFirstColumn,
                     kFullViewPictureWidth - kMaskFirstColumn, uint8_t{0});
@@ -81,7 +78,6 @@ FullScreenView::FullScreenView(int32_t camera, platform::MessageWindow* mainWind
                 strip.pixels[bx * kStripHeight + by] = inside ? Rgb565(image.pixel(bx, by)) : 0;
             }
     }
-    heldKeys_.reserve(8);
 }
 
 FullScreenView::~FullScreenView() {
@@ -97,9 +93,20 @@ void FullScreenView::Create() {
         return;
     }
     {
+        // A view left with camera control on, a key held or a strip pressed starts afresh.
         std::lock_guard guard(stateLock_);
         steppingEnabled_ = true;
+        ptzOn_ = false;
+        ptzZonePressed_ = false;
+        ptzCommitted_ = false;
+        closeArmed_ = false;
+        closeShownPressed_ = false;
+        nextPressed_ = false;
+        previousPressed_ = false;
+        penDown_ = false;
+        controlOffPending_ = false;
     }
+    mover_.Reset();
     window_ = std::make_unique<platform::DisplaySurface>(
         display_, nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     platform::DisplaySurface* w = window_.get();
@@ -128,10 +135,8 @@ void FullScreenView::Create() {
 }
 
 void FullScreenView::Close() {
-    {
-        std::lock_guard guard(stateLock_);
-        ReleaseHeldKeysLocked();
-    }
+    ApplyControlOff();
+    ReleaseHeldKeys();
     platform::Shell::FullScreen(window_.get(), platform::kShfsShowAll);
     if (window_) {
         // Hiding first deactivates the window while its handlers can still run.
@@ -148,8 +153,8 @@ void FullScreenView::OnActivate(bool active) {
     }
     platform::Shell::FullScreen(window_.get(), platform::kShfsShowAll);
     // The key-ups may now go to another window: a held key must not leave the camera moving.
-    std::lock_guard guard(stateLock_);
-    ReleaseHeldKeysLocked();
+    ApplyControlOff();
+    ReleaseHeldKeys();
 }
 
 void FullScreenView::Post(uint32_t message, uintptr_t wParam) {
@@ -159,10 +164,31 @@ void FullScreenView::Post(uint32_t message, uintptr_t wParam) {
 
 // --- Drawing -------------------------------------------------------------------------------
 
-void FullScreenView::DrawPicture(video::ConvertJob job) {
-    // The mask is made for this size; any other picture would be read past it.
-    if (job.width != kFullViewPictureWidth || job.height != kFullViewPictureHeight)
+bool FullScreenView::Drawable(const platform::DisplayRecord& r) {
+    // The strips lie in rows 0 to 63 and the taps are tested on t = 319 - y: on any other size
+    // the picture, the strips and the zones would not line up.
+    return r.cBPP == 16 && r.cxWidth == static_cast<uint32_t>(kFullViewPictureHeight) &&
+           r.cyHeight == static_cast<uint32_t>(kFullViewPictureWidth);
+}
+
+void FullScreenView::DrawDecoded(const video::FrameDecoder& decoder) {
+    if (decoder.Height() < kFullViewPictureHeight || decoder.LumaStride() < kFullViewPictureWidth ||
+        decoder.ChromaStride() < kFullViewPictureWidth / 2)
         return;
+    DrawPicture(video::MakeConvertJob(decoder, kFullViewPictureWidth, kFullViewPictureHeight,
+                                      nullptr, 0));
+}
+
+void FullScreenView::DrawPicture(video::ConvertJob job) {
+    // The mask is made for this size; any other picture would be read past it. Planes whose rows
+    // are narrower than the picture belong to a decoder set up for another size.
+    if (job.width != kFullViewPictureWidth || job.height != kFullViewPictureHeight ||
+        job.lumaStride < kFullViewPictureWidth || job.chromaStride < kFullViewPictureWidth / 2 ||
+        !job.y || !job.cb || !job.cr)
+        return;
+    // Read before the display is locked: the window thread never waits for the display while
+    // it holds the state.
+    const std::array<int, 2> ids = StripBitmaps();
     uint8_t* memory = display_.BeginDraw();
     if (!memory)
         return;
@@ -173,7 +199,7 @@ void FullScreenView::DrawPicture(video::ConvertJob job) {
         job.mask = videoMask_.data();
         video::ConvertToRgb565Turned(job, record.cbxPitch, record.cbyPitch,
                                      static_cast<int>(record.cyHeight));
-        DrawStrips(memory, record, StripBitmaps());
+        DrawStrips(memory, record, ids);
     }
     display_.EndDraw();
 }
@@ -267,10 +293,40 @@ std::array<int, 2> FullScreenView::StripBitmapsLocked() const {
 // --- State set by the main window ------------------------------------------------------------
 
 void FullScreenView::SetPtzCapable(bool capable) {
-    std::lock_guard guard(stateLock_);
-    ptzCapable_ = capable;
-    ptzZonePressed_ = false;
-    ptzOn_ = false;
+    bool wasOn;
+    {
+        std::lock_guard guard(stateLock_);
+        ptzCapable_ = capable;
+        ptzZonePressed_ = false;
+        wasOn = ptzOn_;
+        ptzOn_ = false;
+        if (wasOn) {
+            // Off for good: the next tap in the zone switches it on again with a new session,
+            // instead of ending the old one.
+            ptzCommitted_ = false;
+            controlOffPending_ = true;
+        }
+    }
+    if (!wasOn)
+        return;
+    if (QThread::currentThread() == windowThread_.thread())
+        ApplyControlOff();
+    else
+        QMetaObject::invokeMethod(&windowThread_, [this] { ApplyControlOff(); },
+                                  Qt::QueuedConnection);
+}
+
+void FullScreenView::ApplyControlOff() {
+    {
+        std::lock_guard guard(stateLock_);
+        if (!controlOffPending_)
+            return;
+        controlOffPending_ = false;
+    }
+    // The keys drove the camera until now: each held key stops its movement as its key-up
+    // would, then the session ends.
+    mover_.ReleaseAll(true);
+    mover_.EndSession();
 }
 
 void FullScreenView::MarkPtzCapable(bool capable) {
@@ -279,18 +335,15 @@ void FullScreenView::MarkPtzCapable(bool capable) {
 }
 
 int32_t FullScreenView::SessionId() const {
-    std::lock_guard guard(stateLock_);
-    return sessionId_;
+    return mover_.Session();
 }
 
 void FullScreenView::SetSessionId(int32_t sessionId) {
-    std::lock_guard guard(stateLock_);
-    sessionId_ = sessionId;
+    mover_.SetSession(sessionId);
 }
 
 void FullScreenView::SetOrientation(int32_t orientation) {
-    std::lock_guard guard(stateLock_);
-    orientation_ = orientation;
+    mover_.SetKeyMap(session::TurnedKeyMap(keys_, orientation));
 }
 
 void FullScreenView::SetCamera(int32_t camera) {
@@ -319,42 +372,43 @@ bool FullScreenView::SteppingEnabled() const {
 }
 
 // --- Camera control ------------------------------------------------------------------------
-// Requests are sent with the state lock held: a send is one whole envelope under the transport's
-// own send lock, which is never held while waiting for this one.
+// On the window thread, outside the state lock: a send may wait for a slow unit.
 
 void FullScreenView::EndCameraControl() {
-    std::lock_guard guard(stateLock_);
-    EndCameraControlLocked();
+    ApplyControlOff();
+    mover_.EndSession();
 }
 
-void FullScreenView::BeginCameraControlLocked() {
-    if (sessionId_ == 0 && sender_)
-        sender_->BeginControlSession(camera_);
+void FullScreenView::BeginCameraControl() {
+    if (mover_.Session() == 0 && sender_)
+        sender_->BeginControlSession(Camera());
 }
 
-void FullScreenView::EndCameraControlLocked() {
-    if (sessionId_ == 0 || !sender_)
-        return;
-    if (panning_) {
-        sender_->Move(sessionId_, session::kPanRight, false, kMoveSpeed);
-        sender_->Move(sessionId_, session::kPanLeft, false, kMoveSpeed);
-        panning_ = false;
+void FullScreenView::ReleaseHeldKeys() {
+    bool on;
+    {
+        std::lock_guard guard(stateLock_);
+        on = ptzOn_;
     }
-    if (tilting_) {
-        sender_->Move(sessionId_, session::kTiltUp, false, kMoveSpeed);
-        sender_->Move(sessionId_, session::kTiltDown, false, kMoveSpeed);
-        tilting_ = false;
-    }
-    sender_->Move(sessionId_, session::kZoomIn, false, kZoomSpeed);
-    sender_->Move(sessionId_, session::kZoomOut, false, kZoomSpeed);
-    sender_->EndControlSession(sessionId_);
-    sessionId_ = 0;
+    mover_.ReleaseAll(on);
 }
 
 // --- Taps ----------------------------------------------------------------------------------
 
 void FullScreenView::OnTapDown(int x, int y) {
-    std::lock_guard guard(stateLock_);
+    ApplyControlOff();
+    Control control;
+    {
+        std::lock_guard guard(stateLock_);
+        control = TapDownLocked(x, y);
+    }
+    if (control == Control::Begin)
+        BeginCameraControl();
+    else if (control == Control::End)
+        EndCameraControl();
+}
+
+FullScreenView::Control FullScreenView::TapDownLocked(int x, int y) {
     penDown_ = true;
     platform::Trace("x:%d y: %d\n", 319 - y, x);
 
@@ -365,9 +419,10 @@ void FullScreenView::OnTapDown(int x, int y) {
     tapSeen_ = true;
     if (doubleTap) {
         platform::Trace("Down - Dbl %d\n", static_cast<int>(sinceLast));
-        return;
+        return Control::None;
     }
 
+    Control control = Control::None;
     if (x < kZoneColumns) {
         const int t = 319 - y;
         if (t > kCloseZone) {
@@ -376,10 +431,7 @@ void FullScreenView::OnTapDown(int x, int y) {
         } else if (ptzCapable_ && t > kCameraControlZone) {
             ptzZonePressed_ = true;
             ptzOn_ = !ptzCommitted_;
-            if (ptzOn_)
-                BeginCameraControlLocked();
-            else
-                EndCameraControlLocked();
+            control = ptzOn_ ? Control::Begin : Control::End;
         } else if (t > kNextZone) {
             if (steppingEnabled_)
                 nextPressed_ = true;
@@ -388,6 +440,13 @@ void FullScreenView::OnTapDown(int x, int y) {
         }
     }
     platform::Trace("Down\n");
+    return control;
+}
+
+void FullScreenView::StepNextLocked() {
+    nextPressed_ = false;
+    Post(WM_USER_FULLVIEW_CHANGE_CAMERA, kStepNextCamera);
+    platform::Trace("Sent WM_USER_FULLVIEW_CHANGE_CAMERA\n");
 }
 
 void FullScreenView::OnTapUp(int x, int y) {
@@ -414,11 +473,13 @@ void FullScreenView::OnTapUp(int x, int y) {
                 ptzCommitted_ = ptzOn_;
             } else {
                 closeShownPressed_ = false;
+                // Without camera control these rows are next camera's, for the lift as for
+                // the press: the step is made and the strip let go.
+                if (!ptzCapable_ && nextPressed_)
+                    StepNextLocked();
             }
         } else if (t > kNextZone && nextPressed_) {
-            nextPressed_ = false;
-            Post(WM_USER_FULLVIEW_CHANGE_CAMERA, kStepNextCamera);
-            platform::Trace("Sent WM_USER_FULLVIEW_CHANGE_CAMERA\n");
+            StepNextLocked();
         } else if (t > kPreviousZone && previousPressed_) {
             previousPressed_ = false;
             Post(WM_USER_FULLVIEW_CHANGE_CAMERA, kStepPreviousCamera);
@@ -430,79 +491,26 @@ void FullScreenView::OnTapUp(int x, int y) {
 
 // --- Keys ----------------------------------------------------------------------------------
 // Turned with the picture (orientation 1): the picture's up is the screen's left, so up and down
-// pan and left and right tilt.
+// pan and left and right tilt. The mover keeps the keys held and what they started.
 
 void FullScreenView::OnKeyDown(uint16_t vk) {
-    std::lock_guard guard(stateLock_);
-    const bool known = vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode ||
-                       vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode ||
-                       vk == keys_.vkA.vkCode || vk == keys_.vkB.vkCode;
-    if (!known)
-        return;
-    if (std::find(heldKeys_.begin(), heldKeys_.end(), vk) == heldKeys_.end())
-        heldKeys_.push_back(vk);
-    if (!ptzOn_ || !sender_)
-        return;
-    const bool turned = orientation_ == 1;
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (!panning_) {
-            panning_ = true;
-            const bool up = vk == keys_.vkUp.vkCode;
-            sender_->Move(sessionId_, up == turned ? session::kPanRight : session::kPanLeft, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (!tilting_) {
-            tilting_ = true;
-            const bool left = vk == keys_.vkLeft.vkCode;
-            sender_->Move(sessionId_, left == turned ? session::kTiltUp : session::kTiltDown, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(sessionId_, session::kZoomIn, true, kZoomSpeed);
-    } else {
-        sender_->Move(sessionId_, session::kZoomOut, true, kZoomSpeed);
+    ApplyControlOff();
+    bool on;
+    {
+        std::lock_guard guard(stateLock_);
+        on = ptzOn_;
     }
+    mover_.Press(vk, on);
 }
 
 void FullScreenView::OnKeyUp(uint16_t vk) {
-    std::lock_guard guard(stateLock_);
-    const auto held = std::find(heldKeys_.begin(), heldKeys_.end(), vk);
-    if (held != heldKeys_.end())
-        heldKeys_.erase(held);
-    KeyUpLocked(vk);
-}
-
-void FullScreenView::KeyUpLocked(uint16_t vk) {
-    if (!ptzOn_ || !sender_)
-        return;
-    // The key-up stops what its own key-down would start in the turned orientation, whichever
-    // key of the pair started the movement.
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (panning_) {
-            sender_->Move(sessionId_,
-                          vk == keys_.vkUp.vkCode ? session::kPanRight : session::kPanLeft, false,
-                          kMoveSpeed);
-            panning_ = false;
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (tilting_) {
-            sender_->Move(sessionId_,
-                          vk == keys_.vkLeft.vkCode ? session::kTiltUp : session::kTiltDown, false,
-                          kMoveSpeed);
-            tilting_ = false;
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(sessionId_, session::kZoomIn, false, kZoomSpeed);
-    } else if (vk == keys_.vkB.vkCode) {
-        sender_->Move(sessionId_, session::kZoomOut, false, kZoomSpeed);
+    ApplyControlOff();
+    bool on;
+    {
+        std::lock_guard guard(stateLock_);
+        on = ptzOn_;
     }
-}
-
-void FullScreenView::ReleaseHeldKeysLocked() {
-    for (uint16_t vk : heldKeys_)
-        KeyUpLocked(vk);
-    heldKeys_.clear();
+    mover_.Release(vk, on);
 }
 
 }  // namespace tarn::ui

@@ -5,15 +5,19 @@
 // on, the hardware keys pan, tilt and zoom the camera, turned with the picture.
 //
 // Threads: DrawPicture runs on the live connection's receive thread (under the main window's
-// frame lock); everything else runs on the window thread, except that the setters of the unit's
-// answers (SetPtzCapable, MarkPtzCapable, SetSessionId) and Blank may come from either. The
-// view's state is kept under its own lock, the display memory under the display's, so a picture
-// drawn while the window thread taps, blanks or closes is race free.
+// frame lock); SetPtzCapable and Blank may come from either thread; everything else runs on the
+// window thread. The strips' state is kept under the view's own lock, which is held only to read
+// or change it, never while a request is sent: DrawPicture reads the strips' state before it
+// locks the display memory, so a send that waits on a slow unit never holds up a picture. Camera
+// control (keys, movements, the session) lives on the window thread alone, in a CameraMover; a
+// camera status from the receive thread that switches camera control off hands the stopping of
+// what still moves to the window thread.
 //
 // How the main window drives it (entering, leaving and stepping under its frame lock):
 //   Full view:   view = FullScreenView(camera, this, sender, display) the first time, else
 //                SetCamera(camera); SetOrientation(1); Create(); restart the stream at 320 x 240.
-//   Draw mode 4: DrawPicture(job) from the frame path for each 320 x 240 picture.
+//   Draw mode 4: DrawDecoded(decoder) from the frame path for each 320 x 240 picture (it checks
+//                the planes and calls DrawPicture(job)).
 //   Return:      Close(); EndCameraControl(); SetOrientation(1); restart at 214 x 160.
 //   Step:        Blank(false); select the camera; SetCamera(camera).
 //   Unit events: camera status SetPtzCapable(flag); BeginSessionSuccess SetSessionId(id) and
@@ -23,7 +27,10 @@
 
 #include "platform/direct_display.h"
 #include "platform/display_record.h"
+#include "session/camera_mover.h"
 #include "video/colour_convert.h"
+
+#include <QObject>
 
 #include <array>
 #include <cstdint>
@@ -37,6 +44,10 @@ class RequestSender;
 
 namespace tarn::platform {
 class MessageWindow;
+}
+
+namespace tarn::video {
+class FrameDecoder;
 }
 
 namespace tarn::ui {
@@ -66,8 +77,9 @@ class FullScreenView {
     FullScreenView& operator=(const FullScreenView&) = delete;
 
     // Window thread. Makes the window "Full View": frameless, on top, covering the device screen,
-    // showing the display memory; shows it and brings it to the front. Stepping is enabled again
-    // (a lost connection disabled it in the previous view). Does nothing more when it exists.
+    // showing the display memory; shows it and brings it to the front. The view starts afresh:
+    // camera control off, no key held, nothing pressed, stepping enabled again (a lost
+    // connection disabled it in the previous view). Does nothing more when it exists.
     void Create();
     // Window thread. Stops a movement that a held key started (as its key-up would), shows the
     // shell's bars again (0x15) and destroys the window. Not to be called from the view's own
@@ -78,18 +90,28 @@ class FullScreenView {
 
     // Receive thread, under the frame lock: draws a 320 x 240 picture (job as the frame path makes
     // it; its output is replaced) turned into the display memory through the video mask, then the
-    // strips. Skipped when the display cannot be drawn now or is not a 240 x 320 16-bit screen.
+    // strips. Skipped when the display cannot be drawn now or is not a 240 x 320 16-bit screen,
+    // and when the job's planes are narrower than 320 x 240 needs.
     void DrawPicture(video::ConvertJob job);
+    // The same for a decoded picture, after checking that the decoder's planes hold 320 x 240
+    // (a decoder set up for another size draws nothing rather than read past its planes).
+    void DrawDecoded(const video::FrameDecoder& decoder);
+
+    // The display the strips and the tap zones are laid out for: 240 x 320 pixels of 16 bits.
+    static bool Drawable(const platform::DisplayRecord& record);
 
     // Clears the screen to black and redraws the strips; with clearStates, camera control and
     // stepping are shown disabled (the live connection was lost).
     void Blank(bool clearStates);
 
-    // The unit's camera status: sets PTZ capable and turns camera control off.
+    // The unit's camera status: sets PTZ capable and turns camera control off. When it was on, a
+    // movement a held key started is stopped as its key-up would stop it and the session is
+    // ended (at once on the window thread, else by a call queued to it).
     void SetPtzCapable(bool capable);
     // The unit's camera-control session events: a granted session marks the camera PTZ capable,
     // an ended one clears the mark, without touching camera control's on/off state.
     void MarkPtzCapable(bool capable);
+    // Window thread.
     int32_t SessionId() const;
     void SetSessionId(int32_t sessionId);
 
@@ -100,7 +122,8 @@ class FullScreenView {
     void SetCamera(int32_t camera);
     int32_t Camera() const;
 
-    // Stops every movement and ends the view's camera-control session (when it has one).
+    // Window thread. Stops every movement and ends the view's camera-control session (when it
+    // has one).
     void EndCameraControl();
 
     // State, for the main window and checks.
@@ -124,17 +147,24 @@ class FullScreenView {
         std::array<uint16_t, 32 * 16> pixels{};
     };
 
+    // What a tap down does to camera control, sent once the state lock is let go.
+    enum class Control { None, Begin, End };
+
     void OnTapDown(int x, int y);
     void OnTapUp(int x, int y);
     void OnKeyDown(uint16_t vk);
     void OnKeyUp(uint16_t vk);
     void OnActivate(bool active);
 
+    // Window thread, without stateLock_: camera control.
+    void BeginCameraControl();
+    void ReleaseHeldKeys();
+    // Stops what a camera status left moving when it switched camera control off.
+    void ApplyControlOff();
+
     // With stateLock_ held.
-    void BeginCameraControlLocked();
-    void EndCameraControlLocked();
-    void KeyUpLocked(uint16_t vk);
-    void ReleaseHeldKeysLocked();
+    Control TapDownLocked(int x, int y);
+    void StepNextLocked();
     std::array<int, 2> StripBitmapsLocked() const;
 
     // With the display memory held (between BeginDraw and EndDraw).
@@ -155,7 +185,6 @@ class FullScreenView {
     // The view's state, under stateLock_.
     mutable std::mutex stateLock_;
     bool ptzCapable_ = false;
-    int32_t sessionId_ = 0;
     bool closeArmed_ = false;
     bool closeShownPressed_ = false;
     bool ptzZonePressed_ = false;
@@ -166,17 +195,18 @@ class FullScreenView {
     uint32_t lastTapTime_ = 0;
     bool tapSeen_ = false;  // no tap before the first can make it a double tap
     bool penDown_ = false;
-    bool panning_ = false;
-    bool tilting_ = false;
-    int32_t orientation_ = 1;
     bool nextPressed_ = false;
     bool previousPressed_ = false;
-    // Keys that went down and have not come up, in the order they went down.
-    std::vector<uint16_t> heldKeys_;
+    // A camera status switched camera control off; what moves is still to be stopped.
+    bool controlOffPending_ = false;
 
     // Window thread only.
     std::unique_ptr<platform::DisplaySurface> window_;
     TickSource tick_;
+    // Held keys, pan and tilt marks and the session id (with the orientation's key map).
+    session::CameraMover mover_;
+    // Calls queued to the window thread; dropped with the view.
+    QObject windowThread_;
 };
 
 }  // namespace tarn::ui

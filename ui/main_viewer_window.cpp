@@ -44,10 +44,6 @@ constexpr uint32_t kMsgReconnectTried = 0x0605;      // from the link's reconnec
 
 static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lParam");
 
-// Movement speeds of the keys: pan and tilt 24, zoom 0.
-constexpr int32_t kMoveSpeed = 24;
-constexpr int32_t kZoomSpeed = 0;
-
 // How often the stale mark and the reconnect countdown are looked at.
 constexpr int kMarkIntervalMs = 250;
 
@@ -221,6 +217,7 @@ void MainViewerWindow::InitDialog() {
         platform::ShowMessageBox(this, settings_->LoadMessage(), u"Tarnview");
 
     sender_ = &link_->Sender();
+    mover_.SetSender(sender_);
 
     if (!display_.Open(this, platform::kGxFullScreen))
         return;  // no buttons, menus, status or timer
@@ -318,6 +315,7 @@ void MainViewerWindow::Teardown() {
         fullView_.reset();
         fullViewActive_ = false;
     }
+    mover_.SetSender(nullptr);
     sender_ = nullptr;
     picture_.Release();
     for (auto& b : buttons_)
@@ -325,22 +323,30 @@ void MainViewerWindow::Teardown() {
     KillTimer(kIdleTimerId);
 }
 
+// The advanced login saves the remembered login; a save that fails is said as Setup's are.
 bool MainViewerWindow::RunLoginDialog() {
-    LoginDialog login(*settings_, this);
-    return login.RunModal() == platform::kIdOk;
+    const uint32_t saves = settings_->SaveAttempts();
+    bool passed;
+    {
+        LoginDialog login(*settings_, this);
+        passed = login.RunModal() == platform::kIdOk;
+    }
+    if (passed && settings_->SaveAttempts() != saves && !settings_->LastSaveSucceeded())
+        platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
+    return passed;
 }
 
-// Every change in Setup is saved at once. A save the store refuses or cannot make (a file it
-// could not read is never written over) would otherwise go unnoticed until the change is missing
-// at the next start: the user is told once, when Setup closes, with the store's reason.
+// Every change in Setup is saved at once, applied to what the file holds then (the store reads
+// it again under the settings lock). A save the store refuses or cannot make (a file it could not
+// read is never written over) would otherwise go unnoticed until the change is missing at the
+// next start: the user is told once, when Setup closes, with the store's reason.
 void MainViewerWindow::RunSetupDialog() {
-    const std::string before = settings::SettingsFileBytes(settings_->Root());
+    const uint32_t saves = settings_->SaveAttempts();
     {
         SetupDialog setup(*settings_, this);
         setup.RunModal();
     }
-    const bool changed = settings::SettingsFileBytes(settings_->Root()) != before;
-    if (changed && !settings_->LastSaveSucceeded())
+    if (settings_->SaveAttempts() != saves && !settings_->LastSaveSucceeded())
         platform::ShowMessageBox(this, settings_->SaveMessage(), u"Tarnview");
 }
 
@@ -455,7 +461,7 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
     switch (kind) {
     case session::CameraControlEventKind::BeginSessionSuccess:
         if (!fullViewActive_) {
-            ptzSessionId_ = sessionId;
+            mover_.SetSession(static_cast<int32_t>(sessionId));
             SetButtonState(kPtzButton, ButtonState::Pressed);
             ptzMode_ = true;
         } else if (fullView_) {
@@ -469,7 +475,7 @@ void MainViewerWindow::ApplyCameraControlEvent(uintptr_t generation, intptr_t pa
         break;
     case session::CameraControlEventKind::SessionTerminated:
         if (!fullViewActive_) {
-            ptzSessionId_ = 0;
+            mover_.SetSession(0);
             SetButtonState(kPtzButton, ButtonState::Normal);
             ptzMode_ = false;
         } else if (fullView_) {
@@ -655,23 +661,10 @@ void MainViewerWindow::StopLiveVideo(int camera) {
 }
 
 void MainViewerWindow::StopPtz() {
-    if (ptzSessionId_ == 0 || fullViewActive_ || !sender_)
+    if (mover_.Session() == 0 || fullViewActive_ || !sender_)
         return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (tilting_) {
-        sender_->Move(id, session::kTiltUp, false, kMoveSpeed);
-        sender_->Move(id, session::kTiltDown, false, kMoveSpeed);
-        tilting_ = false;
-    }
-    if (panning_) {
-        sender_->Move(id, session::kPanLeft, false, kMoveSpeed);
-        sender_->Move(id, session::kPanRight, false, kMoveSpeed);
-        panning_ = false;
-    }
-    sender_->Move(id, session::kZoomIn, false, kZoomSpeed);
-    sender_->Move(id, session::kZoomOut, false, kZoomSpeed);
-    sender_->EndControlSession(id);
-    ptzSessionId_ = 0;
+    // Tilt, then pan (each with both of its stops), then both zooms, then the session's end.
+    mover_.EndSession();
     SetButtonState(kPtzButton, ButtonState::Normal);
     ptzMode_ = false;
 }
@@ -855,7 +848,7 @@ void MainViewerWindow::TogglePtzMode() {
         StopPtz();
         return;
     }
-    if (ptzSessionId_ == 0 && ptzCapable_ && sender_)
+    if (mover_.Session() == 0 && ptzCapable_ && sender_)
         sender_->BeginControlSession(currentCamera_.load());
     ptzMode_ = true;
 }
@@ -975,60 +968,19 @@ void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
 // ---------------------------------------------------------------------------------------------
 // Keys and focus
 
+// The keys steer only in PTZ mode with a granted session.
 void MainViewerWindow::OnKeyDown(uint16_t vk) {
-    heldKeys_.insert(vk);
-    if (!ptzMode_ || ptzSessionId_ == 0 || !sender_)
-        return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (!tilting_) {
-            tilting_ = true;
-            sender_->Move(id, vk == keys_.vkUp.vkCode ? session::kTiltUp : session::kTiltDown, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (!panning_) {
-            panning_ = true;
-            sender_->Move(id, vk == keys_.vkLeft.vkCode ? session::kPanLeft : session::kPanRight, true,
-                          kMoveSpeed);
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(id, session::kZoomIn, true, kZoomSpeed);
-    } else if (vk == keys_.vkB.vkCode) {
-        sender_->Move(id, session::kZoomOut, true, kZoomSpeed);
-    }
+    mover_.Press(vk, ptzMode_ && mover_.Session() != 0);
 }
 
 void MainViewerWindow::OnKeyUp(uint16_t vk) {
-    heldKeys_.erase(vk);
-    if (!ptzMode_ || ptzSessionId_ == 0 || !sender_)
-        return;
-    const auto id = static_cast<int32_t>(ptzSessionId_);
-    if (vk == keys_.vkUp.vkCode || vk == keys_.vkDown.vkCode) {
-        if (tilting_) {
-            sender_->Move(id, vk == keys_.vkUp.vkCode ? session::kTiltUp : session::kTiltDown, false,
-                          kMoveSpeed);
-            tilting_ = false;
-        }
-    } else if (vk == keys_.vkLeft.vkCode || vk == keys_.vkRight.vkCode) {
-        if (panning_) {
-            sender_->Move(id, vk == keys_.vkLeft.vkCode ? session::kPanLeft : session::kPanRight,
-                          false, kMoveSpeed);
-            panning_ = false;
-        }
-    } else if (vk == keys_.vkA.vkCode) {
-        sender_->Move(id, session::kZoomIn, false, kZoomSpeed);
-    } else if (vk == keys_.vkB.vkCode) {
-        sender_->Move(id, session::kZoomOut, false, kZoomSpeed);
-    }
+    mover_.Release(vk, ptzMode_ && mover_.Session() != 0);
 }
 
 // On a desktop the key-up of a held key can go to another window: every key still held is let
 // go here, exactly as its key-up would, so the camera does not move on for good.
 void MainViewerWindow::StopHeldMovements() {
-    const std::set<uint16_t> held = heldKeys_;
-    for (uint16_t vk : held)
-        OnKeyUp(vk);
+    mover_.ReleaseAll(ptzMode_ && mover_.Session() != 0);
 }
 
 void MainViewerWindow::hideEvent(QHideEvent* e) {

@@ -16,7 +16,9 @@
 #include "platform/bitmap_info.h"
 #include "platform/direct_display.h"
 #include "platform/display_record.h"
+#include "platform/keys.h"
 #include "platform/message_window.h"
+#include "session/camera_mover.h"
 #include "session/live_link.h"
 #include "session/unit_session.h"
 #include "ui/full_screen_view.h"
@@ -33,7 +35,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,7 @@ public:
     std::u16string LiveAddress() const { return link_->Connected() ? link_->Address() : u""; }
     int LivePort() const { return livePort_; }
     bool LiveConnectionOpen() const { return link_->Connected(); }
-    uint32_t PtzSessionId() const { return ptzSessionId_; }
+    uint32_t PtzSessionId() const { return static_cast<uint32_t>(mover_.Session()); }
     bool PtzMode() const { return ptzMode_; }
     bool PtzCapable() const { return ptzCapable_.load(); }
     bool FullViewActive() const { return fullViewActive_.load(); }
@@ -257,13 +258,12 @@ private:
     platform::DisplayRecord displayRecord_;
     platform::KeyList keys_;
 
-    uint32_t ptzSessionId_ = 0;
     bool ptzMode_ = false;
     std::atomic<bool> ptzCapable_{false};
     std::atomic<bool> fullViewActive_{false};
-    bool panning_ = false;
-    bool tilting_ = false;
-    std::set<uint16_t> heldKeys_;
+    // The keys held in PTZ mode, the pan and tilt they started and the PTZ session id.
+    session::CameraMover mover_{nullptr,
+                                session::WindowKeyMap(platform::DefaultKeys(platform::kNormalKeys))};
 
     bool reconnect_ = false;
     bool setupRunning_ = false;         // Setup pauses reconnecting

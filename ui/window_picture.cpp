@@ -52,9 +52,8 @@ void WindowPicture::Present(const video::FrameDecoder& decoder, int width, int h
             buffer_.empty()) {
             return;
         }
-        view->DrawPicture(video::MakeConvertJob(decoder, kFullViewPictureWidth,
-                                                kFullViewPictureHeight, buffer_.data(),
-                                                kFullViewPictureWidth * 3));
+        // The view checks the decoder's planes as the window's own drawing does below.
+        view->DrawDecoded(decoder);
         presented_.fetch_add(1);
         return;
     }

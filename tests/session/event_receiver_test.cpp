@@ -35,6 +35,10 @@ TEST(EventReceiver, RoutesByFirstTagExactly) {
         {"<CamInfo><Type>1</Type></CamInfo>", "status:33;"},
         {"<CamCtrlEvent Name = \"SessionTerminated\"/>", "event:42;"},
         {"<caminfo></caminfo>", ""},  // other letter case: ignored
+        // The first tag is compared byte for byte, though the names inside the payload are
+        // not: a unit writes the first tag as the viewer expects it.
+        {"<camctrlevent Name = \"SessionTerminated\"/>", ""},
+        {"<CamCtrlEvents/>", "event:16;"},  // 13 bytes compared: a longer name still matches
         {"<LiveVide", ""},
         {"</Ack>", ""},
         {"", ""},

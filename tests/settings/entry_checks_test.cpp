@@ -78,6 +78,14 @@ TEST(EntryChecks, SecurityEntries) {
         {2, u"ann ", u"home", u"p", EntryField::User},       // read back trimmed
         {2, u"ann", u"ho\tme", u"p", EntryField::Domain},
         {2, u"ann", u"home", u" p\t", EntryField::None},      // the password is stored protected
+        // A login that can never authenticate: what is missing is named.
+        {2, u"", u"", u"", EntryField::None},  // no login at all, as with no password
+        {2, u"ann", u"", u"p", EntryField::None},
+        {2, u"ann", u"", u"", EntryField::Password},
+        {2, u"ann", u"home", u"", EntryField::Password},
+        {2, u"", u"", u"p", EntryField::User},
+        {2, u"", u"home", u"p", EntryField::User},
+        {2, u"", u"home", u"", EntryField::User},
     };
     for (const auto& c : cases) {
         const EntryCheck check = CheckSecurityEntry(c.type, c.user, c.domain, c.password);
@@ -89,6 +97,10 @@ TEST(EntryChecks, SecurityEntries) {
     EXPECT_EQ(CheckSecurityEntry(1, u"", u"", u"1234567890").message,
               u"Passwords is limited to 9 characters");
     EXPECT_EQ(CheckSecurityEntry(1, u"", u"", u"12a").message, u"Passwords must be numeric");
+    EXPECT_EQ(CheckSecurityEntry(2, u"ann", u"home", u"").message, u"A username needs a password");
+    EXPECT_EQ(CheckSecurityEntry(2, u"", u"", u"p").message, u"A password needs a username");
+    EXPECT_EQ(CheckSecurityEntry(2, u"", u"home", u"").message,
+              u"A domain needs a username and a password");
 }
 
 }  // namespace

@@ -149,6 +149,26 @@ TEST_F(SettingsCliTest, SecretsComeFromStandardInputAndAreNeverShown) {
     EXPECT_EQ(shown.out.find("pass word"), std::string::npos);
     EXPECT_NE(shown.out.find("User: ann\n"), std::string::npos);
 
+    // A login that can never authenticate is refused with what it lacks; the file keeps its
+    // bytes.
+    const std::string whole = FileBytes();
+    const struct {
+        const char* args;
+        const char* input;
+        const char* message;
+    } partial[] = {
+        {"security set-advanced ann home", "\n", "A username needs a password"},
+        {"security set-advanced ann ''", "\n", "A username needs a password"},
+        {"security set-advanced '' ''", "pw\n", "A password needs a username"},
+        {"security set-advanced '' home", "\n", "A domain needs a username and a password"},
+    };
+    for (const auto& p : partial) {
+        const Result r = Run(p.args, p.input);
+        EXPECT_EQ(r.exitCode, 2) << p.args;
+        EXPECT_EQ(r.err, std::string("tarnview-cli: cannot set the security: ") + p.message + "\n");
+        EXPECT_EQ(FileBytes(), whole) << p.args;
+    }
+
     EXPECT_EQ(Run("security set-none").exitCode, 0);
     EXPECT_NE(FileBytes().find("<Type>0</Type>\r\n<User></User>\r\n<Domain></Domain>\r\n"
                                "<PIN></PIN>\r\n"),

@@ -10,13 +10,16 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "settings/base64_codec.h"
 #include "settings/credential_protector.h"
+#include "settings/settings_lock.h"
 #include "tests/settings/stored_security.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,8 +35,12 @@ protected:
     void WriteFile(std::string_view bytes) const {
         std::ofstream(path_, std::ios::binary) << bytes;
     }
+    // The files beside the settings file, not counting its lock file (which stays by design).
     size_t FilesInFolder() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            n += entry.path().filename() != "Tarncfg.xml.lock" ? 1 : 0;
+        return n;
     }
 
     test::TempDir temp_{"tarn-settings"};
@@ -350,6 +357,95 @@ TEST_F(SettingsStoreTest, DestructionWritesOnlyWhatIsNotOnDisk) {
         fs::remove(folder);
     }
     EXPECT_EQ(test::ReadFileBytes(nested), kOneUnit);
+}
+
+// The names of the units a settings file holds, in order.
+std::vector<std::u16string> UnitNames(const std::string& path) {
+    SettingsStore store(path);
+    store.SetSaveOnDestruction(false);
+    std::vector<std::u16string> names(static_cast<size_t>(store.UnitCount()));
+    for (int32_t i = 0; i < store.UnitCount(); ++i) store.GetUnitName(i, names[static_cast<size_t>(i)]);
+    return names;
+}
+
+// The viewer's store left open while another program (tarnview-cli, which holds the lock
+// itself) changes the file: each of the viewer's changes is applied to what the file holds then,
+// so nothing the other program wrote is lost, and the viewer's store holds it too.
+TEST_F(SettingsStoreTest, ChangesApplyToWhatTheFileHoldsNow) {
+    const auto otherProgram = [this](const std::function<void(SettingsStore&)>& change) {
+        SettingsLock lock(path_);
+        ASSERT_TRUE(lock.Held());
+        SettingsStore cli(path_);
+        cli.SetSaveOnDestruction(false);
+        cli.SetLockedByCaller(true);
+        change(cli);
+    };
+    SettingsStore viewer(path_);
+    viewer.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+    otherProgram([](SettingsStore& s) { s.AddUnit(u"Gate", u"10.0.0.8", u"1", u"2"); });
+
+    viewer.AddUnit(u"Yard", u"10.0.0.9", u"3", u"4");
+    EXPECT_EQ(viewer.UnitCount(), 3);
+    EXPECT_EQ(UnitNames(path_), (std::vector<std::u16string>{u"Lobby", u"Gate", u"Yard"}));
+    std::u16string name;
+
+    // The remembered login changes only its three fields: the other program's new unit and its
+    // security setting stay.
+    otherProgram([](SettingsStore& s) {
+        SecurityInfo info;
+        info.Type = AdvancedPassword;
+        info.User = u"ann";
+        info.Domain = u"home";
+        info.Password = u"pw";
+        s.SetSecurity(info);
+        s.AddUnit(u"Dock", u"10.0.0.10", u"5", u"6");
+    });
+    viewer.SetRememberedLogin(true, u"ann", u"home");
+    const SecurityInfo stored = StoredSecurity(path_);
+    EXPECT_EQ(stored.Type, AdvancedPassword);
+    EXPECT_EQ(stored.User, u"ann");
+    EXPECT_EQ(stored.Password, u"pw");
+    EXPECT_TRUE(stored.Remember);
+    EXPECT_EQ(stored.LastUser, u"ann");
+    EXPECT_EQ(stored.LastDomain, u"home");
+    EXPECT_EQ(viewer.UnitCount(), 4);
+
+    // Edit and delete find their unit where the file holds it now; a unit the other program
+    // removed is not changed, and nothing is written.
+    otherProgram([](SettingsStore& s) { s.DeleteUnit(0); });  // Lobby
+    ASSERT_EQ(viewer.UnitCount(), 4);                         // not read again yet
+    EXPECT_TRUE(viewer.ModifyUnit(1, u"Gate 2", u"10.0.0.8", u"1", u"2"));  // Gate, now at 0
+    EXPECT_EQ(viewer.UnitCount(), 3);
+    viewer.GetUnitName(0, name);
+    EXPECT_EQ(name, u"Gate 2");
+    otherProgram([](SettingsStore& s) { s.DeleteUnit(2); });  // Dock
+    const std::string before = FileBytes();
+    EXPECT_FALSE(viewer.DeleteUnit(2));  // Dock, gone
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(viewer.UnitCount(), 2);
+}
+
+// A change whose save failed stays in memory and is applied again, to what the file holds then,
+// with the next change or at destruction.
+TEST_F(SettingsStoreTest, AFailedChangeIsAppliedAgainLater) {
+    const fs::path folder = dir_ / "sub";
+    const std::string nested = (folder / "Tarncfg.xml").string();
+    {
+        SettingsStore store(nested);
+        std::ofstream(folder.string()) << "in the way";  // no lock, no file
+        store.AddUnit(u"Lobby", u"10.0.0.7", u"5001", u"5000");
+        EXPECT_FALSE(store.LastSaveSucceeded());
+        EXPECT_EQ(store.UnitCount(), 1);
+        fs::remove(folder);
+        {
+            SettingsStore other(nested);  // meanwhile another program adds a unit
+            other.AddUnit(u"Gate", u"10.0.0.8", u"1", u"2");
+        }
+        store.AddUnit(u"Yard", u"10.0.0.9", u"3", u"4");
+        EXPECT_TRUE(store.LastSaveSucceeded());
+        EXPECT_EQ(store.UnitCount(), 3);
+    }
+    EXPECT_EQ(UnitNames(nested), (std::vector<std::u16string>{u"Gate", u"Lobby", u"Yard"}));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -228,8 +229,12 @@ const TapCase kTapCases[] = {
     {"next camera", false, false, {{'d', 5, 40}, {'u', 5, 40}}, {kNext}, 196, 285},
     {"previous camera (row 62)", false, false, {{'d', 5, 62}, {'u', 5, 62}}, {kPrevious}, 196,
      285},
-    {"not PTZ capable: the camera-control rows arm next camera, lifting there posts nothing",
-     false, false, {{'d', 5, 20}, {'u', 5, 20}}, {}, 196, 286},
+    {"not PTZ capable: the camera-control rows are next camera's, for press and lift", false,
+     false, {{'d', 5, 20}, {'u', 5, 20}}, {kNext}, 196, 285},
+    {"not PTZ capable: pressed in next, lifted in the camera-control rows", false, false,
+     {{'d', 5, 40}, {'u', 5, 20}}, {kNext}, 196, 285},
+    {"PTZ capable: pressed in next, lifted in camera control posts nothing", true, false,
+     {{'d', 5, 40}, {'u', 5, 20}}, {}, 189, 286},
     {"PTZ capable: the camera-control rows switch camera control on", true, false,
      {{'d', 5, 20}, {'u', 5, 20}}, {}, 190, 285, BeginSession(3)},
     {"PTZ capable: a second tap switches it off (no session yet: nothing to end)", true, false,
@@ -553,6 +558,133 @@ TEST_F(FullScreenViewTest, CameraControlSession) {
     view_->SetSessionId(17);
     view_->EndCameraControl();
     EXPECT_EQ(Sent(), Move("ZoomIn", "Stop", 0) + Move("ZoomOut", "Stop", 0) + kEndSession17);
+}
+
+// A camera status that switches camera control off while a key holds the camera moving stops
+// the movement as the key-up would and ends the session; the next tap in the zone asks for a new
+// session instead of ending the old one, and the key-up sends nothing more.
+TEST_F(FullScreenViewTest, CameraStatusWhileAKeyIsHeld) {
+    CameraControlOn();
+    view_->Window()->Send(kWmKeyDown, KeyCode('U'), 0);
+    view_->Window()->Send(kWmKeyDown, KeyCode('B'), 0);
+    EXPECT_EQ(Sent(), Move("PanRight", "Start", 24) + Move("ZoomOut", "Start", 0));
+
+    view_->SetPtzCapable(true);  // a step's new stream: the camera's status
+    EXPECT_FALSE(view_->PtzOn());
+    EXPECT_EQ(view_->SessionId(), 0);
+    EXPECT_EQ(Sent(), Move("PanRight", "Stop", 24) + Move("ZoomOut", "Stop", 0) +
+                          Move("ZoomIn", "Stop", 0) + Move("ZoomOut", "Stop", 0) + kEndSession17);
+    view_->Window()->Send(kWmKeyUp, KeyCode('U'), 0);
+    view_->Window()->Send(kWmKeyUp, KeyCode('B'), 0);
+    EXPECT_EQ(Sent(), "");
+
+    Tap(5, 20);
+    EXPECT_TRUE(view_->PtzOn());
+    EXPECT_EQ(Sent(), BeginSession(3));
+}
+
+// The status comes on the receive thread: the stop is made on the window thread, before any key
+// handled after it.
+TEST_F(FullScreenViewTest, CameraStatusFromTheReceiveThread) {
+    CameraControlOn();
+    view_->Window()->Send(kWmKeyDown, KeyCode('L'), 0);
+    EXPECT_EQ(Sent(), Move("TiltUp", "Start", 24));
+    std::thread([&] { view_->SetPtzCapable(false); }).join();
+    EXPECT_FALSE(view_->PtzOn());
+    // A key-up handled before the queued call still finds the tilt to stop.
+    view_->Window()->Send(kWmKeyUp, KeyCode('L'), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sent(), Move("TiltUp", "Stop", 24) + Move("ZoomIn", "Stop", 0) +
+                          Move("ZoomOut", "Stop", 0) + kEndSession17);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Sent(), "");
+}
+
+// Leaving the view with camera control on and a key held, then entering again: camera control
+// is off and nothing is held, so keys send nothing until it is switched on, and then the first
+// pan starts with the new session.
+TEST_F(FullScreenViewTest, KeysAfterEnteringAgain) {
+    CameraControlOn();
+    view_->Window()->Send(kWmKeyDown, KeyCode('U'), 0);
+    EXPECT_EQ(Sent(), Move("PanRight", "Start", 24));
+    view_->Close();
+    view_->EndCameraControl();
+    EXPECT_EQ(Sent(), Move("PanRight", "Stop", 24) + Move("ZoomIn", "Stop", 0) +
+                          Move("ZoomOut", "Stop", 0) + kEndSession17);
+
+    view_->Create();
+    EXPECT_FALSE(view_->PtzOn());
+    EXPECT_EQ(view_->StripBitmaps(), (std::array<int, 2>{189, 285}));  // still PTZ capable
+    view_->Window()->Send(kWmKeyDown, KeyCode('D'), 0);
+    view_->Window()->Send(kWmKeyUp, KeyCode('D'), 0);
+    EXPECT_EQ(Sent(), "");
+
+    Tap(5, 20);
+    EXPECT_EQ(Sent(), BeginSession(3));
+    view_->SetSessionId(17);
+    view_->Window()->Send(kWmKeyDown, KeyCode('U'), 0);
+    view_->Window()->Send(kWmKeyUp, KeyCode('U'), 0);
+    EXPECT_EQ(Sent(), Move("PanRight", "Start", 24) + Move("PanRight", "Stop", 24));
+}
+
+// The strips and the tap zones are laid out for a 240 x 320 screen of 16 bits a pixel only.
+TEST_F(FullScreenViewTest, DrawableDisplays) {
+    const struct {
+        uint32_t width, height;
+        int bpp;
+        bool drawable;
+    } cases[] = {
+        {240, 320, 16, true},  {240, 320, 8, false}, {480, 640, 16, false},
+        {240, 400, 16, false}, {320, 320, 16, false}, {240, 319, 16, false},
+    };
+    for (const auto& c : cases) {
+        platform::DisplayRecord r;
+        r.cxWidth = c.width;
+        r.cyHeight = c.height;
+        r.cbxPitch = 2;
+        r.cbyPitch = static_cast<int32_t>(c.width * 2);
+        r.cBPP = c.bpp;
+        EXPECT_EQ(FullScreenView::Drawable(r), c.drawable) << c.width << "x" << c.height << "x" << c.bpp;
+    }
+}
+
+// A decoder whose planes do not hold a 320 x 240 picture draws nothing; one that does draws.
+TEST_F(FullScreenViewTest, DecodedPictureNeedsPlanesOfItsSize) {
+    video::FrameDecoder small;
+    small.Configure(214, 160, 70);
+    const QImage before = display_.Snapshot();
+    view_->DrawDecoded(small);
+    EXPECT_EQ(display_.Snapshot(), before);
+    // The job the frame path makes of it for 320 x 240: its rows are too narrow.
+    std::vector<uint8_t> buffer(230400);
+    view_->DrawPicture(video::MakeConvertJob(small, 320, 240, buffer.data(), 960));
+    EXPECT_EQ(display_.Snapshot(), before);
+    view_->DrawDecoded(Picture());
+    EXPECT_NE(display_.Snapshot(), before);
+}
+
+// The turned conversion on a display whose rows run upwards in memory (a negative y pitch) puts
+// every pixel where the downward display puts it.
+TEST_F(FullScreenViewTest, TurnedConversionWithANegativeRowPitch) {
+    std::vector<uint8_t> buffer(230400);
+    video::ConvertJob job = FullViewJob(buffer);
+    job.mask = view_->VideoMask().data();
+    std::vector<uint8_t> down(240 * 320 * 2), up(240 * 320 * 2);
+    job.output = down.data();
+    video::ConvertToRgb565Turned(job, 2, 480, 320);
+    // Top left pixel of the screen is the last row of this memory.
+    job.output = up.data() + 319 * 480;
+    video::ConvertToRgb565Turned(job, 2, -480, 320);
+    int differ = 0;
+    for (int row = 0; row < 320; ++row)
+        differ += std::memcmp(&down[static_cast<size_t>(row) * 480],
+                              &up[static_cast<size_t>(319 - row) * 480], 480) != 0;
+    EXPECT_EQ(differ, 0);
+    uint16_t corner;
+    std::memcpy(&corner, &up[0], 2);  // the screen's bottom left: the picture's top left
+    std::vector<uint8_t> bgr(230400);
+    video::ConvertToBgr24(video::MakeConvertJob(Picture(), 320, 240, bgr.data(), 960));
+    EXPECT_EQ(corner, Rgb565(bgr[2], bgr[1], bgr[0]));
 }
 
 // --- The window --------------------------------------------------------------------------------

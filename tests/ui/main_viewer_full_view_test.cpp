@@ -9,6 +9,7 @@
 
 #include "net/envelope.h"
 #include "platform/bitmaps.h"
+#include "platform/keys.h"
 #include "platform/message_box.h"
 #include "platform/popup_menu.h"
 #include "platform/shell.h"
@@ -432,6 +433,39 @@ TEST_F(FullViewTest, FramesWhileEnteringLeavingAndStepping) {
     }
     EXPECT_GT(drawnInFullView, 0);
     EXPECT_TRUE(boxes_.empty());
+}
+
+// In the full view with camera control on and up held (PanRight started), the unit's camera
+// status for a new stream switches camera control off: the pan is stopped as up's key-up would
+// stop it and the session ends, before the key-up (which then sends nothing) and without a tap.
+TEST_F(FullViewPeerTest, CameraStatusWhileAKeyIsHeldInTheFullView) {
+    EnterFullView();
+    FullScreenView* view = window_->FullView();
+    Unit("<CamInfo><Camera>0</Camera><Type>PTZ</Type></CamInfo>");
+    ASSERT_TRUE(WaitUntil([&] { return view->PtzCapable(); }));
+    Sent();
+    TapView(5, 20);
+    ASSERT_TRUE(view->PtzOn());
+    Unit("<CamCtrlEvent Name = \"BeginSessionSuccess\"><SessionID>31</SessionID></CamCtrlEvent>");
+    ASSERT_TRUE(WaitUntil([&] { return view->SessionId() == 31; }));
+    Sent();
+    platform::DisplaySurface* surface = view->Window();
+    surface->Send(platform::kWmKeyDown, platform::kVkUp, 0);
+    const std::string move = "<CamCtrl><Command Name = \"PanRight\"><SessionID>31</SessionID><Action>";
+    EXPECT_EQ(Sent(), std::vector<std::string>{move + "Start</Action><Speed>24</Speed></Command></CamCtrl>"});
+
+    Unit("<CamInfo><Camera>0</Camera><Type>PTZ</Type></CamInfo>");
+    ASSERT_TRUE(WaitUntil([&] { return view->SessionId() == 0; }));
+    EXPECT_FALSE(view->PtzOn());
+    const std::string zoom = "</Action><Speed>0</Speed></Command></CamCtrl>";
+    EXPECT_EQ(Sent(), (std::vector<std::string>{
+                          move + "Stop</Action><Speed>24</Speed></Command></CamCtrl>",
+                          "<CamCtrl><Command Name = \"ZoomIn\"><SessionID>31</SessionID><Action>Stop" + zoom,
+                          "<CamCtrl><Command Name = \"ZoomOut\"><SessionID>31</SessionID><Action>Stop" + zoom,
+                          "<CamCtrl><Command Name = \"Session\"><Action>Stop</Action><SessionID>31"
+                          "</SessionID></Command></CamCtrl>"}));
+    surface->Send(platform::kWmKeyUp, platform::kVkUp, 0);
+    EXPECT_EQ(Sent(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -343,6 +343,9 @@ TEST_F(ViewerLinkTest, SetupPausesAReconnectAndItGoesOnWithTheUnitAsLeft) {
     window_->Send(kMsgSetupButton, 0, 0);
     EXPECT_TRUE(window_->Link().Reconnecting());
     ASSERT_TRUE(moved.Accept(4000));
+    // The peer accepts before the window has taken the try's end: drop only a connection the
+    // window knows it has.
+    ASSERT_TRUE(WaitUntil([&] { return !window_->Link().Reconnecting() && window_->LiveConnectionOpen(); }, 3000));
 
     moved.Drop();
     ASSERT_TRUE(WaitUntil([&] { return window_->Link().Reconnecting(); }, 3000));

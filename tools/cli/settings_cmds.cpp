@@ -66,6 +66,8 @@ OpenSettings Open(const CommandLine& args, bool forChange) {
     }
     open.store = std::make_unique<SettingsStore>(path);
     open.store->SetSaveOnDestruction(false);
+    // A change holds the lock from the reading on; a listing takes none.
+    open.store->SetLockedByCaller(true);
     return open;
 }
 

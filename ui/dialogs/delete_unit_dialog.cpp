@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <iterator>
 
 namespace tarn::ui {
 
@@ -49,15 +50,31 @@ DeleteUnitDialog::DeleteUnitDialog(QWidget* parent, const UnitTexts& unit)
         {kDeleteDataPort, "Data Port: ", unit.dataPort},
         {kDeleteLivePort, "Live Port: ", unit.livePort},
     };
-    // Each line takes the height its text needs, so that long names and addresses show whole.
+    // Each line takes the rows its text needs, broken anywhere (a host name has no spaces), as
+    // long as every line after it keeps one row: a line that gets fewer rows than it needs shows
+    // its last row elided, and its whole text as its tool tip. So no line is ever pushed off
+    // the dialog, whatever the lengths.
     const int bottom = platform::DialogUnits::Y(kLinesBottomY);
     int top = platform::DialogUnits::Y(kFirstLineY);
-    for (const auto& line : lines) {
-        QLabel* label = AddStatic(line.id, QString(), 5, kFirstLineY, 150, 8);
+    const int count = static_cast<int>(std::size(lines));
+    for (int i = 0; i < count; ++i) {
+        QLabel* label = AddStatic(lines[i].id, QString(), 5, kFirstLineY, 150, 8);
         label->setWordWrap(false);
-        const QString text = QString::fromLatin1(line.label) + line.value;
-        label->setText(BreakAnywhere(text, QFontMetrics(label->font()), label->width()));
-        const int height = std::min(label->sizeHint().height(), std::max(bottom - top, 0));
+        const QFontMetrics metrics(label->font());
+        const int rowHeight = metrics.lineSpacing();
+        const QString text = QString::fromLatin1(lines[i].label) + lines[i].value;
+        QStringList rows = BreakAnywhere(text, metrics, label->width()).split(QChar(u'\n'));
+        const int linesAfter = count - 1 - i;
+        const int roomRows = (bottom - top - linesAfter * (rowHeight + kLineGap)) / rowHeight;
+        const int shownRows = std::max(1, std::min(static_cast<int>(rows.size()), roomRows));
+        if (shownRows < rows.size()) {
+            const QString rest = rows.mid(shownRows - 1).join(QString());
+            rows = rows.mid(0, shownRows - 1);
+            rows << metrics.elidedText(rest, Qt::ElideRight, label->width());
+        }
+        label->setText(rows.join(QChar(u'\n')));
+        label->setToolTip(text);
+        const int height = shownRows * rowHeight;
         label->setGeometry(label->x(), top, label->width(), height);
         top += height + kLineGap;
     }
@@ -75,7 +92,7 @@ DeleteUnitDialog::~DeleteUnitDialog() = default;
 
 QString DeleteUnitDialog::LineText(int id) const {
     const auto* label = static_cast<const QLabel*>(Item(id));
-    return label ? QString(label->text()).remove(QChar(u'\n')) : QString();
+    return label ? label->toolTip() : QString();
 }
 
 }  // namespace tarn::ui

@@ -1,5 +1,6 @@
-// DeleteUnitDialog: asks before a unit is deleted, showing its four texts whole ("Yes" is the
-// dialog's OK, "No" its cancel).
+// DeleteUnitDialog: asks before a unit is deleted, showing its four lines ("Yes" is the dialog's
+// OK, "No" its cancel). Every line is shown; a text too long for the room left is elided, and
+// the whole text is the line's tool tip.
 #pragma once
 
 #include "ui/dialogs/device_dialog.h"
@@ -20,7 +21,8 @@ public:
     DeleteUnitDialog(QWidget* parent, const UnitTexts& unit);
     ~DeleteUnitDialog() override;
 
-    // The text of a line as shown, without the breaks that fit it to the screen.
+    // The whole text of a line ("Address: " and the address), also where the screen shows it
+    // elided.
     QString LineText(int id) const;
 };
 

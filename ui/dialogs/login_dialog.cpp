@@ -124,17 +124,17 @@ void LoginDialog::Confirm() {
                                      u"Login error");
             return;
         }
-        if (static_cast<QCheckBox*>(Item(kLoginRemember))->isChecked()) {
-            info.Remember = true;
-            info.LastUser = user.toStdU16String();
-            info.LastDomain = domain.toStdU16String();
-        } else {
-            info.Remember = false;
-            info.LastUser.clear();
-            info.LastDomain.clear();
-        }
-        settings_.SetSecurity(info);
+        // Only the remembered login changes, on the settings the file holds now: a unit another
+        // program added while this dialog was open stays.
+        if (static_cast<QCheckBox*>(Item(kLoginRemember))->isChecked())
+            settings_.SetRememberedLogin(true, user.toStdU16String(), domain.toStdU16String());
+        else
+            settings_.SetRememberedLogin(false, u"", u"");
     }
+    // Any other type lets the user in, as no settings file does. Decided, and kept: the lock
+    // fails open on a damaged file (an unknown type, a PIN that cannot be revealed and so
+    // compares as empty), because the file is the lock's only trust root: whoever can write it
+    // can set no lock at all.
     EndDialog(kIdOk);
 }
 

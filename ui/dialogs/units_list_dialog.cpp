@@ -3,6 +3,8 @@
 
 #include "platform/bitmaps.h"
 #include "platform/dialog_units.h"
+#include "platform/message_box.h"
+#include "settings/element_model.h"
 #include "settings/settings_store.h"
 #include "ui/dialogs/delete_unit_dialog.h"
 
@@ -46,6 +48,8 @@ UnitsListDialog::UnitsListDialog(settings::SettingsStore& settings, QWidget* par
     AddButton(kUnitsEdit, QStringLiteral("Edit"), 60, 108, 40, 14);
     AddButton(kUnitsDelete, QStringLiteral("Delete"), 108, 108, 40, 14);
     SetOkButtonShown(true);
+    // What the file holds now, also what another program changed since the viewer started.
+    settings_.Refresh();
     Fill();
 
     OnCommand(kUnitsAdd, [this](uint32_t) { AddUnit(); });
@@ -76,16 +80,42 @@ void UnitsListDialog::Fill() {
         list_->header()->setSectionResizeMode(column, QHeaderView::Fixed);
         list_->setColumnWidth(column, kUnitColumnWidths[column]);
     }
+    SyncRows();
+    Mark(0);
+}
+
+bool UnitsListDialog::StoreHolds(int row, const UnitTexts& texts) const {
+    settings::UnitInfo unit;
+    return settings_.GetUnit(row, unit) && ToU16(texts.name) == unit.Name &&
+           ToU16(texts.address) == unit.Addr &&
+           settings::WideToLong(ToU16(texts.dataPort)) == unit.DataPort &&
+           settings::WideToLong(ToU16(texts.livePort)) == unit.LivePort;
+}
+
+void UnitsListDialog::SyncRows() {
+    const int32_t count = settings_.UnitCount();
     const QIcon icon = UnitIcon();
-    for (int32_t position = 0; position < settings_.UnitCount(); ++position) {
+    for (int32_t position = 0; position < count; ++position) {
+        if (position >= list_->topLevelItemCount()) {
+            auto* item = new QTreeWidgetItem(list_);
+            item->setIcon(0, icon);
+        } else if (StoreHolds(position, Row(position))) {
+            continue;
+        }
         settings::UnitInfo unit;
         settings_.GetUnit(position, unit);
-        auto* item = new QTreeWidgetItem(list_);
-        item->setIcon(0, icon);
         SetRow(position, {ToQ(unit.Name), ToQ(unit.Addr), QString::number(unit.DataPort),
                           QString::number(unit.LivePort)});
     }
-    Mark(0);
+    while (list_->topLevelItemCount() > count)
+        delete list_->takeTopLevelItem(list_->topLevelItemCount() - 1);
+}
+
+void UnitsListDialog::UnitGone() {
+    platform::ShowMessageBox(this,
+                             u"This unit was changed or removed by another program meanwhile; "
+                             u"nothing was changed. The list shows the settings file as it is now.",
+                             u"Error");
 }
 
 int UnitsListDialog::SelectionMark() const {
@@ -124,13 +154,14 @@ void UnitsListDialog::AddUnit() {
     UnitDialog add(this, UnitDialog::Kind::Add);
     if (add.RunModal() == kIdOk) {
         const UnitTexts texts = add.Texts();
-        auto* item = new QTreeWidgetItem(list_);
-        item->setIcon(0, UnitIcon());
-        const int row = list_->topLevelItemCount() - 1;
-        SetRow(row, texts);
-        Mark(row);
         settings_.AddUnit(ToU16(texts.name), ToU16(texts.address), ToU16(texts.livePort),
                           ToU16(texts.dataPort));
+        SyncRows();
+        // The new unit is the file's last; its row shows the texts as typed.
+        const int row = list_->topLevelItemCount() - 1;
+        if (StoreHolds(row, texts))
+            SetRow(row, texts);
+        Mark(row);
     }
     list_->setFocus(Qt::OtherFocusReason);
 }
@@ -141,9 +172,17 @@ void UnitsListDialog::EditUnit() {
     if (edit.RunModal() == kIdOk) {
         const UnitTexts texts = edit.Texts();
         // A position out of range changes neither the settings nor the list.
-        if (settings_.ModifyUnit(row, ToU16(texts.name), ToU16(texts.address),
-                                 ToU16(texts.livePort), ToU16(texts.dataPort)))
-            SetRow(row, texts);
+        const bool inList = row >= 0 && row < settings_.UnitCount();
+        const bool changed = settings_.ModifyUnit(row, ToU16(texts.name), ToU16(texts.address),
+                                                  ToU16(texts.livePort), ToU16(texts.dataPort));
+        if (inList) {
+            SyncRows();
+            if (changed && StoreHolds(row, texts))
+                SetRow(row, texts);
+            Mark(row);
+        }
+        if (inList && !changed)
+            UnitGone();
     }
     list_->setFocus(Qt::OtherFocusReason);
 }
@@ -151,10 +190,14 @@ void UnitsListDialog::EditUnit() {
 void UnitsListDialog::DeleteUnit() {
     const int row = SelectionMark();
     DeleteUnitDialog confirm(this, Row(row));
-    if (confirm.RunModal() == kIdOk && settings_.DeleteUnit(row)) {
-        delete list_->takeTopLevelItem(row);
+    const bool inList = row >= 0 && row < settings_.UnitCount();
+    if (confirm.RunModal() == kIdOk && inList) {
+        const bool deleted = settings_.DeleteUnit(row);
+        SyncRows();
         // The row that took the deleted one's place, or the new last row, carries the mark.
         Mark(std::min(row, list_->topLevelItemCount() - 1));
+        if (!deleted)
+            UnitGone();
     }
     list_->setFocus(Qt::OtherFocusReason);
 }

@@ -1,7 +1,9 @@
 // UnitsListDialog: the configured units as a list (name, address, data port, live port) with
 // Add, Edit and Delete; a double tap on a row edits it. Every change goes to the settings store,
-// which saves the file at once, and the list is kept in step with it. Edit and Delete take the
-// row that carries the selection, its texts whole.
+// which applies it to the file as it is then and saves it at once; the list then shows what the
+// file holds (a unit another program added meanwhile included), keeping the texts as typed for
+// rows whose values did not change. Edit and Delete take the row that carries the selection, its
+// texts whole.
 #pragma once
 
 #include "ui/dialogs/device_dialog.h"
@@ -41,6 +43,13 @@ protected:
 
 private:
     void Fill();
+    // The rows made to show the store's units; a row whose texts give its unit's values stays
+    // as it is (a port typed with leading zeros keeps them).
+    void SyncRows();
+    // Whether the store's unit at `row` has the values these texts give.
+    bool StoreHolds(int row, const UnitTexts& texts) const;
+    // Said when Edit or Delete finds its unit gone from the file.
+    void UnitGone();
     void AddUnit();
     void EditUnit();
     void DeleteUnit();

@@ -10,6 +10,12 @@
 #include "settings/settings_store.h"
 #include "tests/platform/qt_app.h"
 #include "tests/support/temp_dir.h"
+#include "ui/dialogs/device_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -125,6 +131,44 @@ inline void Type(QWidget* edit, const QString& text) {
 }
 
 inline QString TextOf(const QWidget* edit) { return qobject_cast<const QLineEdit*>(edit)->text(); }
+
+// One control of a dialog's form: its id, kind, text and rectangle in dialog units.
+struct FormControl {
+    int id;
+    const char* kind;  // "static", "edit", "button", "check", "radio"
+    const char* text;
+    int x, y, width, height;
+};
+
+// Every control of the table is there with its kind, its text and its rectangle: dialog units of
+// the 8-point system font on the device screen, x * 6 / 4 and y * 13 / 8 pixels.
+inline void ExpectForm(const ui::DeviceDialog& d, std::initializer_list<FormControl> form) {
+    for (const FormControl& c : form) {
+        SCOPED_TRACE(c.id);
+        const QWidget* w = d.Item(c.id);
+        ASSERT_NE(w, nullptr);
+        const QRect want(QPoint(c.x * 6 / 4, c.y * 13 / 8),
+                         QPoint((c.x + c.width) * 6 / 4 - 1, (c.y + c.height) * 13 / 8 - 1));
+        EXPECT_EQ(w->geometry(), want);
+        const std::string kind = c.kind;
+        QString text;
+        if (kind == "static") {
+            ASSERT_NE(qobject_cast<const QLabel*>(w), nullptr);
+            text = static_cast<const QLabel*>(w)->text();
+        } else if (kind == "edit") {
+            ASSERT_NE(qobject_cast<const QLineEdit*>(w), nullptr);
+        } else if (kind == "button") {
+            ASSERT_NE(qobject_cast<const QPushButton*>(w), nullptr);
+        } else if (kind == "check") {
+            ASSERT_NE(qobject_cast<const QCheckBox*>(w), nullptr);
+        } else {
+            ASSERT_NE(qobject_cast<const QRadioButton*>(w), nullptr);
+        }
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+            text = b->text();
+        EXPECT_EQ(text.toStdString(), c.text);
+    }
+}
 
 // A settings file: each line followed by CR LF.
 inline std::string FileOf(std::initializer_list<std::string> lines) {

@@ -216,6 +216,33 @@ TEST_F(DialogScreensTest, SetupUnitsAndAbout) {
         Show(remove, "unit-delete-long");
     }
     {
+        // Texts far longer than the room: every line still shows, the long ones elided, each
+        // whole text in its line's tool tip.
+        const QString name(150, u'N');
+        const QString address = QString(300, u'h') + ".example.org";
+        DeleteUnitDialog remove(nullptr, {name, address, "5000", "5001"});
+        Show(remove, "unit-delete-longest");
+        const struct {
+            int id;
+            QString whole;
+        } lines[] = {{kDeleteName, "Name: " + name},
+                     {kDeleteAddress, "Address: " + address},
+                     {kDeleteDataPort, "Data Port: 5000"},
+                     {kDeleteLivePort, "Live Port: 5001"}};
+        int below = 0;
+        for (const auto& line : lines) {
+            const auto* label = static_cast<const QLabel*>(remove.Item(line.id));
+            EXPECT_GE(label->height(), label->fontMetrics().height()) << line.whole.left(20).toStdString();
+            EXPECT_GE(label->y(), below);
+            below = label->geometry().bottom();
+            EXPECT_EQ(label->toolTip(), line.whole);
+            EXPECT_EQ(remove.LineText(line.id), line.whole);
+        }
+        EXPECT_LT(below, remove.Item(kDeleteYes)->y());
+        EXPECT_EQ(static_cast<const QLabel*>(remove.Item(kDeleteLivePort))->text(), "Live Port: 5001");
+        EXPECT_TRUE(static_cast<const QLabel*>(remove.Item(kDeleteAddress))->text().endsWith(u'\u2026'));
+    }
+    {
         AboutDialog about(nullptr);
         Show(about, "about");
     }

@@ -346,5 +346,26 @@ TEST_F(LoginDialogTest, StartUpWithEachPasswordType) {
     }
 }
 
+// The advanced form as its resource lays it out: every control by id, kind, text and place.
+TEST_F(LoginDialogTest, FormControlsInDialogUnits) {
+    StoreSecurity(settings::AdvancedPassword, u"s3cret");
+    store_ = std::make_unique<settings::SettingsStore>(file_.path);
+    LoginDialog dialog(*store_, nullptr);
+    test::ExpectForm(dialog, {
+                                 {1059, "static", "", 12, 16, 122, 26},
+                                 {1063, "static", "Pin:", 26, 30, 14, 8},
+                                 {1060, "edit", "", 45, 27, 42, 14},
+                                 {1064, "static", "Username:", 5, 47, 36, 8},
+                                 {1061, "edit", "", 45, 44, 76, 14},
+                                 {1067, "static", "Domain:", 7, 63, 27, 8},
+                                 {1068, "edit", "", 45, 60, 76, 14},
+                                 {1065, "static", "Password:", 7, 79, 34, 8},
+                                 {1062, "edit", "", 45, 76, 76, 14},
+                                 {1069, "check", "Remember username and domain", 7, 95,
+                                  122, 10},
+                                 {1066, "button", "Cancel", 48, 107, 40, 14},
+                             });
+}
+
 }  // namespace
 }  // namespace tarn::ui

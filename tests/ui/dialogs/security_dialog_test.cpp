@@ -244,6 +244,15 @@ TEST_F(SecurityDialogTest, ConfirmingChecksAndStores) {
          Confirmed(2, "Bo", "", std::u16string(longPassword.begin(), longPassword.end()))},
         {"passwords differ in letter case", "advanced user:Bo password:Pw confirm:pw enter",
          kMismatch, kSecurityPassword, {}},
+        // A login that can never authenticate, refused after the mismatch check.
+        {"a user without a password", "advanced user:Bo domain:Site enter",
+         {"A username needs a password", "Password error"}, kSecurityPassword, {}},
+        {"a password without a user", "advanced password:p confirm:p enter",
+         {"A password needs a username", "Password error"}, kSecurityUser, {}},
+        {"a domain without both", "advanced domain:Site enter",
+         {"A domain needs a username and a password", "Password error"}, kSecurityUser, {}},
+        {"a user and a password that differs from its confirmation",
+         "advanced user:Bo password:p enter", kMismatch, kSecurityPassword, {}},
         {"100 characters", "advanced user:Bo password:#100 confirm:#100 enter",
          {"Passwords are limited to 99 characters", "Password error"}, kSecurityPassword, {}},
         {"\"<\" in the user name", "advanced user:B<o password:p confirm:p enter",
@@ -308,6 +317,28 @@ TEST_F(SecurityDialogTest, CancelStoresNothing) {
     const std::string before = file_.Bytes();
     EXPECT_EQ(Run("advanced user:Bo password:p confirm:p escape"), kIdCancel);
     EXPECT_EQ(file_.Bytes(), before);
+}
+
+// The form as its resource lays it out: every control by id, kind, text and place (the PIN
+// edit and the domain edit share their place; only one group shows at a time).
+TEST_F(SecurityDialogTest, FormControlsInDialogUnits) {
+    store_ = std::make_unique<settings::SettingsStore>(file_.path);
+    SecurityDialog dialog(*store_, nullptr);
+    test::ExpectForm(dialog, {
+                                 {1045, "radio", "No Password", 7, 13, 57, 10},
+                                 {1046, "radio", "Simple Password", 7, 23, 69, 10},
+                                 {1047, "radio", "Advanced Password", 7, 33, 81, 10},
+                                 {1058, "static", "Pin:", 26, 47, 14, 8},
+                                 {1057, "edit", "", 45, 44, 42, 14},
+                                 {1059, "static", "Domain:", 14, 46, 27, 8},
+                                 {1060, "edit", "", 45, 43, 76, 14},
+                                 {1054, "static", "Username:", 5, 64, 36, 8},
+                                 {1051, "edit", "", 45, 61, 76, 14},
+                                 {1055, "static", "Password:", 7, 80, 34, 8},
+                                 {1052, "edit", "", 45, 77, 76, 14},
+                                 {1056, "static", "Confirm:", 13, 96, 28, 8},
+                                 {1053, "edit", "", 45, 93, 76, 14},
+                             });
 }
 
 }  // namespace

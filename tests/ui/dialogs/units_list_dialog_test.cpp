@@ -411,5 +411,48 @@ TEST_F(UnitsListDialogTest, DialogsThatOnlyCloseTakeEnterAndEscape) {
     EXPECT_EQ(file_.Bytes(), before);
 }
 
+// Another program removes the marked unit while the list is open: Edit and Delete change
+// nothing, say so, and the list then shows the file as it is (with a unit added meanwhile).
+TEST_F(UnitsListDialogTest, EditAndDeleteOfAUnitAnotherProgramRemoved) {
+    const Box kGone{"This unit was changed or removed by another program meanwhile; nothing was "
+                    "changed. The list shows the settings file as it is now.",
+                    "Error"};
+    const auto otherProgram = [this] {
+        settings::SettingsStore other(file_.path);
+        other.DeleteUnit(0);
+        other.AddUnit(u"Gate", u"10.0.0.8", u"1", u"2");
+    };
+    const auto names = [](UnitsListDialog& list) {
+        QStringList out;
+        for (int i = 0; i < list.List()->topLevelItemCount(); ++i)
+            out << list.List()->topLevelItem(i)->text(1);
+        return out.join(u',');
+    };
+    WithList([&](UnitsListDialog& list) {
+        otherProgram();
+        const std::string before = file_.Bytes();
+        InUnitDialog(list.Item(kUnitsEdit), "Edit Corvane Unit", [&](UnitDialog& edit) {
+            test::Type(edit.Item(kUnitName), "Lobby 2");
+            test::Press(edit, Qt::Key_Return);
+        });
+        EXPECT_EQ(boxes_.boxes, std::vector<Box>{kGone});
+        EXPECT_EQ(file_.Bytes(), before);
+        EXPECT_EQ(names(list), "Yard,Gate");
+    });
+    boxes_.boxes.clear();
+    SetUp();
+    WithList([&](UnitsListDialog& list) {
+        otherProgram();
+        const std::string before = file_.Bytes();
+        test::WhenShown("Delete Corvane Unit", [](MessageWindow& w) {
+            test::Tap(dynamic_cast<DeleteUnitDialog&>(w).Item(kDeleteYes));
+        });
+        test::Tap(list.Item(kUnitsDelete));
+        EXPECT_EQ(boxes_.boxes, std::vector<Box>{kGone});
+        EXPECT_EQ(file_.Bytes(), before);
+        EXPECT_EQ(names(list), "Yard,Gate");
+    });
+}
+
 }  // namespace
 }  // namespace tarn::ui
