@@ -24,6 +24,7 @@ bool MakeStart(const app::ViewerOptions& options, ui::ViewerStart& start) {
     start.cameraPosition = options.camera;
     start.fullView = options.fullView;
     start.reconnect = options.reconnect;
+    start.snapshotDir = options.snapshotDir;
     start.screenshotPath = options.screenshot;
     start.screenshotFrames = options.frames;
     start.screenshotTimeoutSeconds = options.timeoutSeconds;

@@ -11,7 +11,7 @@ namespace tarn::app {
 
 const char* const kViewerUsage =
     "usage: tarnview [--config PATH] [--unit NAME [--camera N] [--full-view]] [--reconnect]\n"
-    "                [--scale N]\n"
+    "                [--snapshot-dir DIR] [--scale N]\n"
     "                [--screenshot FILE [--frames N] [--timeout S]] [Qt options]\n"
     "       tarnview --help | --version\n"
     "Shows live video of the units in the settings file (--config, else $TARNVIEW_CONFIG, else\n"
@@ -22,6 +22,8 @@ const char* const kViewerUsage =
     "  --full-view        then enter the full view once the video flows, as Full View would\n"
     "  --reconnect        try a lost live connection again by itself (1 s, doubling to 15 s),\n"
     "                     for this run; else as Setup's Options say (tarnview.conf)\n"
+    "  --snapshot-dir DIR where Ctrl+S writes the picture being shown, for this run; else as\n"
+    "                     Setup's Options say, else ~/Pictures/Tarnview\n"
     "  --scale N          enlarge the device screen N times (1 to 8) on a large monitor\n"
     "  --screenshot FILE  write the device screen (.png, .ppm, .bmp) after N pictures were shown\n"
     "                     (--frames, 1 to 100000, default 10) and end; end with 1 after S seconds\n"
@@ -35,8 +37,8 @@ const char* const kViewerUsage =
 namespace {
 
 // The viewer's options that take a value.
-constexpr std::array<std::string_view, 7> kValueOptions = {
-    "config", "unit", "camera", "scale", "screenshot", "frames", "timeout"};
+constexpr std::array<std::string_view, 8> kValueOptions = {
+    "config", "unit", "camera", "scale", "screenshot", "frames", "timeout", "snapshot-dir"};
 
 bool IsValueOption(std::string_view name) {
     for (std::string_view option : kValueOptions) {
@@ -128,6 +130,11 @@ int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std:
     options.screenshot = line.Get("screenshot");
     options.fullView = line.Has("full-view");
     options.reconnect = line.Has("reconnect");
+    options.snapshotDir = line.Get("snapshot-dir");
+    if (line.Has("snapshot-dir") && options.snapshotDir.empty()) {
+        error = "--snapshot-dir needs a folder";
+        return cmdline::kExitUsage;
+    }
     if (line.Has("camera") && !options.haveUnit) {
         error = "--camera goes with --unit";
         return cmdline::kExitUsage;

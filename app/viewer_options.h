@@ -36,6 +36,7 @@ struct ViewerOptions {
     int camera = -1;           // -1: not given
     bool fullView = false;     // --full-view: enter the full view once the video flows
     bool reconnect = false;    // --reconnect: try a lost live connection again, for this run
+    std::string snapshotDir;   // --snapshot-dir: where Ctrl+S writes, for this run ("": the option)
     int scale = 0;             // 0: not given
     std::string screenshot;    // "": no screenshot
     int frames = 10;

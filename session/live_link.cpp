@@ -2,6 +2,8 @@
 // the picture's age.
 #include "session/live_link.h"
 
+#include "video/frame_header.h"
+
 #include <algorithm>
 
 #include "net/tcp_client.h"
@@ -237,6 +239,11 @@ void LiveLink::OnLiveVideo(const uint8_t* data, int32_t length) {
     const size_t size = static_cast<size_t>(length < 0 ? 0 : length);
     observer_.OnLinkFrame(data, size);
     framePath_->OnLiveVideo(data, size);
+    // Only this thread writes the header scratch; a partial picture keeps the last key picture's
+    // size.
+    const video::FrameHeaderScratch& header = framePath_->Scratch();
+    counters_.CountFrame(static_cast<uint32_t>(size), header.width, header.height,
+                         video::FrameHeaderVersion(data, size, video::kLiveVersionWord));
 }
 
 void LiveLink::OnCameraStatus(const uint8_t* payload, int32_t length) {

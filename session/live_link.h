@@ -23,6 +23,7 @@
 
 #include "session/event_receiver.h"
 #include "session/live_events.h"
+#include "session/stream_figures.h"
 #include "video/frame_path.h"
 
 namespace tarn::net {
@@ -179,6 +180,11 @@ class LiveLink : private LiveEventHandler,
     bool Stale() const;
     static constexpr std::chrono::milliseconds kLeastStaleAge{3000};
 
+    // What the stream figures sample: frames, bytes and the last frame's shape (any thread).
+    const StreamCounters& Counters() const { return counters_; }
+    // Whether any picture was shown since live video was last started.
+    bool HasPicture() const { return havePicture_.load(std::memory_order_relaxed); }
+
     video::FramePath& Path() { return *framePath_; }
     RequestSender& Sender() { return *sender_; }
     net::TcpClient& Transport() { return *client_; }
@@ -226,6 +232,7 @@ class LiveLink : private LiveEventHandler,
     std::atomic<int64_t> lastPictureNs_{0};
     std::atomic<int64_t> frameIntervalNs_{0};  // recent interval between pictures, smoothed
     std::atomic<bool> havePicture_{false};       // since live video was started
+    StreamCounters counters_;                    // bumped by the receive thread
     std::atomic<bool> pictureSinceLoss_{false};  // since the last reconnect was scheduled
 
     ReconnectSchedule schedule_;

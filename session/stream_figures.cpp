@@ -5,8 +5,7 @@
 
 namespace tarn::session {
 
-StreamFigureValues StreamFigures::Sample(const StreamCounters& counters, Clock::time_point now,
-                                         Clock::time_point lastPicture) {
+StreamFigureValues StreamFigures::Sample(const StreamCounters& counters, Clock::time_point now) {
     const Point point{now, counters.Frames(), counters.Bytes()};
     ring_[next_] = point;
     next_ = (next_ + 1) % kSlots;
@@ -29,12 +28,9 @@ StreamFigureValues StreamFigures::Sample(const StreamCounters& counters, Clock::
         values.framesPerSecond = double(point.frames - oldest->frames) / seconds;
         values.bytesPerSecond = double(point.bytes - oldest->bytes) / seconds;
     }
-    if (lastPicture != Clock::time_point{})
-        values.pictureAgeSeconds = std::chrono::duration<double>(now - lastPicture).count();
     values.width = counters.Width();
     values.height = counters.Height();
     values.headerVersion = counters.HeaderVersion();
-    values.reconnects = counters.Reconnects();
     return values;
 }
 

@@ -20,11 +20,9 @@ public:
         bytes_.fetch_add(bytes, std::memory_order_relaxed);
         shape_.store(PackShape(width, height, headerVersion), std::memory_order_relaxed);
     }
-    void CountReconnect() noexcept { reconnects_.fetch_add(1, std::memory_order_relaxed); }
 
     uint64_t Frames() const noexcept { return frames_.load(std::memory_order_relaxed); }
     uint64_t Bytes() const noexcept { return bytes_.load(std::memory_order_relaxed); }
-    uint32_t Reconnects() const noexcept { return reconnects_.load(std::memory_order_relaxed); }
     // Width, height and header version of the last frame (0 before the first).
     int Width() const noexcept { return int(shape_.load(std::memory_order_relaxed) >> 20); }
     int Height() const noexcept { return int((shape_.load(std::memory_order_relaxed) >> 8) & 0xFFF); }
@@ -40,7 +38,6 @@ private:
     std::atomic<uint64_t> frames_{0};
     std::atomic<uint64_t> bytes_{0};
     std::atomic<uint32_t> shape_{0};
-    std::atomic<uint32_t> reconnects_{0};
 };
 
 // What the figures show at one moment.
@@ -61,10 +58,9 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kWindow{3000};
 
-    // Takes one sample of `counters` at `now`; `lastPicture` is when the last picture was shown
-    // (a default time point: none yet).
-    StreamFigureValues Sample(const StreamCounters& counters, Clock::time_point now,
-                              Clock::time_point lastPicture);
+    // Takes one sample of `counters` at `now`: the rates and the last frame's shape (the age and
+    // the reconnect count are left for the caller).
+    StreamFigureValues Sample(const StreamCounters& counters, Clock::time_point now);
     // Forgets the samples (a new stream: the old rate must not leak into the new one).
     void Reset() { count_ = 0; }
 

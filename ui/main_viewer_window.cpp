@@ -24,9 +24,11 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace tarn::ui {
@@ -41,11 +43,15 @@ constexpr uint32_t kMsgCameraControlEvent = 0x0602;  // wParam generation, lPara
 constexpr uint32_t kMsgLostConnection = 0x0603;      // wParam generation
 constexpr uint32_t kMsgStartSelection = 0x0604;
 constexpr uint32_t kMsgReconnectTried = 0x0605;      // from the link's reconnect thread
+constexpr uint32_t kMsgSnapshotSaved = 0x0606;       // from the snapshot writer's thread
 
 static_assert(sizeof(intptr_t) >= 8, "a camera-control event travels in one lParam");
 
 // How often the stale mark and the reconnect countdown are looked at.
 constexpr int kMarkIntervalMs = 250;
+
+// How long "Saved NAME" (or why not) stays in the status line.
+constexpr int kTransientStatusMs = 3000;
 
 // The status line: drawn from (5, 165), clipped to (0, 168)-(144, 183).
 constexpr int kStatusX = 5;
@@ -100,12 +106,22 @@ MainViewerWindow::MainViewerWindow(Options options)
           options_.handshakeTimeoutMs),
       link_(std::make_unique<session::LiveLink>(*this, *this, LinkOptions(options_))),
       picture_(*this, link_->Path()),
-      reconnect_(options_.reconnect) {
+      reconnect_(options_.reconnect),
+      figures_(*this, *link_) {
     settings_ = options_.settingsPath.empty()
                     ? std::make_unique<settings::SettingsStore>()
                     : std::make_unique<settings::SettingsStore>(options_.settingsPath);
     ReadViewerConfig();
+    figures_.SetShown(LoadViewerConfig(ViewerConfigPath(settings_->FilePath())).showFigures);
     video::BuildColourTables();
+    transientTimer_.setSingleShot(true);
+    QObject::connect(&transientTimer_, &QTimer::timeout, this, [this] {
+        // Only what it put there goes; a status set since stays.
+        if (statusText_ == transientText_) {
+            statusText_ = statusUnderTransient_;
+            repaint(kStatusArea);
+        }
+    });
 
     setWindowTitle(QStringLiteral("Tarnview"));
     setWindowIcon(QIcon(QPixmap::fromImage(platform::Bitmaps::Load(platform::kAppIconId))));
@@ -182,6 +198,7 @@ MainViewerWindow::MainViewerWindow(Options options)
             picture_.Apply();
     });
     OnMessage(kMsgReconnectTried, [this](uintptr_t, intptr_t) { ApplyReconnectTried(); });
+    OnMessage(kMsgSnapshotSaved, [this](uintptr_t, intptr_t) { ApplySnapshotsSaved(); });
     QObject::connect(&markTimer_, &QTimer::timeout, this, [this] { CheckStale(); });
     markTimer_.start(kMarkIntervalMs);
     OnMessage(kMsgCameraStatus, [this](uintptr_t g, intptr_t) { ApplyCameraStatus(g); });
@@ -298,6 +315,8 @@ void MainViewerWindow::Teardown() {
     teardownDone_ = true;
     endRequested_ = true;
     markTimer_.stop();
+    figures_.SetPaused(true);
+    snapshots_.reset();  // a snapshot asked for is still written
     display_.CloseInput();
     display_.Close();
     link_->Path().SetClosing(true);
@@ -352,8 +371,9 @@ void MainViewerWindow::RunSetupDialog() {
 
 // Reconnecting is on with --reconnect for this run, else as the viewer's option says.
 void MainViewerWindow::ReadViewerConfig() {
-    reconnect_ = options_.reconnect ||
-                 LoadViewerConfig(ViewerConfigPath(settings_->FilePath())).reconnect;
+    const ViewerConfig config = LoadViewerConfig(ViewerConfigPath(settings_->FilePath()));
+    reconnect_ = options_.reconnect || config.reconnect;
+    snapshotFolderOption_ = QString::fromStdString(config.snapshotFolder);
 }
 
 void MainViewerWindow::RunAboutBox() {
@@ -405,6 +425,7 @@ void MainViewerWindow::paintEvent(QPaintEvent*) {
 
     painter.drawImage(0, 186, platform::Bitmaps::Load(211));
     painter.drawImage(30, 203, platform::Bitmaps::Load(202));
+    figures_.Draw(painter);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -909,6 +930,10 @@ void MainViewerWindow::OnFullViewButton() {
     orientation_ = 1;
     fullView_->SetOrientation(orientation_);
     fullView_->Create();
+    // Ctrl+S and Ctrl+I reach the viewer from the view's window too (installed once).
+    if (fullView_->Window())
+        fullView_->Window()->installEventFilter(this);
+    figures_.SetPaused(true);
     StopLiveVideo(camera);
     picture_.SetDrawMode(kDrawModeFullView);
     StartLiveVideo(camera, 0, kFullViewPictureWidth, kFullViewPictureHeight, session::kLiveQuality,
@@ -940,6 +965,7 @@ void MainViewerWindow::OnCloseFullView() {
     }
     fullViewActive_ = false;
     ptzMode_ = false;
+    figures_.SetPaused(false);
 }
 
 void MainViewerWindow::OnFullViewChangeCamera(uintptr_t wParam) {
@@ -981,6 +1007,131 @@ void MainViewerWindow::OnKeyUp(uint16_t vk) {
 // go here, exactly as its key-up would, so the camera does not move on for good.
 void MainViewerWindow::StopHeldMovements() {
     mover_.ReleaseAll(ptzMode_ && mover_.Session() != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The viewer's two keys: Ctrl+S keeps the picture being shown, Ctrl+I shows the stream figures.
+
+void MainViewerWindow::keyPressEvent(QKeyEvent* e) {
+    if (HandleViewerKey(*e))
+        return;
+    platform::MessageWindow::keyPressEvent(e);
+}
+
+bool MainViewerWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && fullView_ && watched == fullView_->Window() &&
+        HandleViewerKey(*static_cast<QKeyEvent*>(e))) {
+        return true;
+    }
+    return platform::MessageWindow::eventFilter(watched, e);
+}
+
+bool MainViewerWindow::HandleViewerKey(const QKeyEvent& e) {
+    if (!(e.modifiers() & Qt::ControlModifier) || (e.key() != Qt::Key_S && e.key() != Qt::Key_I))
+        return false;
+    if (e.isAutoRepeat() || Busy())
+        return true;  // one snapshot or toggle a press
+    if (e.key() == Qt::Key_S)
+        SaveSnapshot();
+    else
+        ToggleFigures();
+    return true;
+}
+
+void MainViewerWindow::ToggleFigures() {
+    if (fullViewActive_)
+        return;  // the picture fills the screen there
+    figures_.SetShown(!figures_.Shown());
+}
+
+QString MainViewerWindow::SnapshotFolderPath() const {
+    return SnapshotFolder(QString::fromStdString(options_.snapshotDir), snapshotFolderOption_);
+}
+
+void MainViewerWindow::SaveSnapshot() {
+    QString why;
+    QImage picture = PictureShown(why);
+    if (picture.isNull()) {
+        ShowTransientStatus(FromQString(why));
+        return;
+    }
+    const QString unit = unitsMenu_ && selectedUnit_ >= 0 ? unitsMenu_->ItemText(selectedUnit_) : QString();
+    const QString camera =
+        camerasMenu_ && selectedCamera_ >= 0 && selectedCamera_ < camerasMenu_->ItemCount()
+            ? camerasMenu_->ItemText(selectedCamera_)
+            : QString();
+    if (!snapshots_) {
+        snapshots_ = std::make_unique<SnapshotWriter>([this](const SnapshotResult& result) {
+            {
+                std::lock_guard lock(snapshotMutex_);
+                snapshotResults_.push_back(result);
+            }
+            Post(kMsgSnapshotSaved, 0, 0);
+        });
+    }
+    snapshots_->Save(std::move(picture), SnapshotFolderPath(),
+                     SnapshotBaseName(unit, camera, QDateTime::currentDateTime()));
+}
+
+// The picture as the user sees it: the window's 214 x 160 (the converted picture, all 214
+// columns), or in the full view the 320 x 240 decoded picture upright. Copied under the frame
+// lock; nothing else changes.
+QImage MainViewerWindow::PictureShown(QString& why) {
+    why = QStringLiteral("No picture to save");
+    if (currentCamera_.load() == -1 || !link_->HasPicture())
+        return {};
+    if (fullViewActive_) {
+        // The conversion may write a little past a row's end: a buffer with room to spare.
+        constexpr int kStride = kFullViewPictureWidth * 3;
+        std::vector<uint8_t> rows(static_cast<size_t>(kStride) * kFullViewPictureHeight + 64);
+        {
+            const auto lock = link_->Path().LockAheadOfFrames();
+            const video::FrameDecoder* decoder = link_->Path().Parameters().decoder.get();
+            if (decoder == nullptr || decoder->Height() < kFullViewPictureHeight ||
+                decoder->LumaStride() < kFullViewPictureWidth ||
+                decoder->ChromaStride() < kFullViewPictureWidth / 2) {
+                return {};
+            }
+            video::ConvertToBgr24(video::MakeConvertJob(*decoder, kFullViewPictureWidth,
+                                                        kFullViewPictureHeight, rows.data(), kStride));
+        }
+        QImage image(kFullViewPictureWidth, kFullViewPictureHeight, QImage::Format_BGR888);
+        for (int y = 0; y < kFullViewPictureHeight; ++y)
+            std::memcpy(image.scanLine(y), rows.data() + static_cast<size_t>(y) * kStride, kStride);
+        return image;
+    }
+    const std::vector<uint8_t> rows = picture_.Copy();
+    if (rows.size() < static_cast<size_t>(kPictureStride) * kPictureHeight)
+        return {};
+    QImage image(kPictureWidth, kPictureHeight, QImage::Format_BGR888);
+    for (int y = 0; y < kPictureHeight; ++y)
+        std::memcpy(image.scanLine(y), rows.data() + static_cast<size_t>(y) * kPictureStride,
+                    kPictureWidth * 3);
+    return image;
+}
+
+void MainViewerWindow::ApplySnapshotsSaved() {
+    std::vector<SnapshotResult> results;
+    {
+        std::lock_guard lock(snapshotMutex_);
+        results.swap(snapshotResults_);
+    }
+    for (const SnapshotResult& result : results) {
+        if (result.ok)
+            ++snapshotsSaved_;
+        platform::Trace("Snapshot: %s", result.message.toUtf8().constData());
+        ShowTransientStatus(FromQString(result.message));
+    }
+}
+
+// The status line only, for a few seconds: the picture stays.
+void MainViewerWindow::ShowTransientStatus(const std::u16string& text) {
+    if (!transientTimer_.isActive() || statusText_ != transientText_)
+        statusUnderTransient_ = statusText_;
+    transientText_ = text;
+    statusText_ = text;
+    repaint(kStatusArea);
+    transientTimer_.start(kTransientStatusMs);
 }
 
 void MainViewerWindow::hideEvent(QHideEvent* e) {

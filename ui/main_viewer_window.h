@@ -21,9 +21,11 @@
 #include "session/camera_mover.h"
 #include "session/live_link.h"
 #include "session/unit_session.h"
+#include "ui/figures_overlay.h"
 #include "ui/full_screen_view.h"
 #include "ui/image_object.h"
 #include "ui/picture_button.h"
+#include "ui/snapshot_file.h"
 #include "ui/window_picture.h"
 #include "video/frame_path.h"
 
@@ -35,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,7 @@ public:
         uint32_t connectTimeoutMs = 8000;  // bound on each connect (data and live port)
         uint32_t handshakeTimeoutMs = session::kHandshakeTimeoutMs;
         bool reconnect = false;            // --reconnect: on for this run, whatever the option
+        std::string snapshotDir;           // --snapshot-dir: where Ctrl+S writes, for this run
     };
 
     explicit MainViewerWindow(Options options);
@@ -128,6 +132,18 @@ public:
 
     // Reconnecting after a loss: the command line's --reconnect or the viewer option.
     bool Reconnect() const { return reconnect_; }
+
+    // Ctrl+S: writes the picture being shown (214 x 160 here, 320 x 240 upright in the full
+    // view) as a PNG into the snapshot folder, off this thread; the status line says "Saved NAME"
+    // for 3 s, or why nothing was written.
+    void SaveSnapshot();
+    // Ctrl+I: shows or hides the stream figures under the banner (nothing in the full view).
+    void ToggleFigures();
+    const FiguresOverlay& Figures() const { return figures_; }
+    // Where Ctrl+S writes: --snapshot-dir, else the viewer option, else Pictures/Tarnview.
+    QString SnapshotFolderPath() const;
+    // The snapshots written so far, for tests (window thread, once each is reported).
+    int SnapshotsSaved() const { return snapshotsSaved_; }
 
     // --- receive thread (session::LiveLinkObserver, video::PicturePresenter) ---
     void OnLinkCameraStatus(uint32_t generation, const uint8_t* payload, int32_t length) override;
@@ -181,6 +197,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    // The full view's window: Ctrl+S and Ctrl+I reach the viewer from there too.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     // Window thread: initialisation and teardown.
@@ -232,6 +251,12 @@ private:
     void DrawStaleMarkInFullView();
     void SetVideoButtons(ButtonState state, std::initializer_list<ButtonId> ids);
 
+    // Snapshots and figures: the viewer's two keys.
+    bool HandleViewerKey(const QKeyEvent& e);
+    QImage PictureShown(QString& why);
+    void ApplySnapshotsSaved();
+    void ShowTransientStatus(const std::u16string& text);
+
     Options options_;
 
     // In the order the window makes them.
@@ -273,6 +298,17 @@ private:
     std::u16string reconnectStatus_;  // the unit and camera, shown again once the video is back
     QTimer markTimer_;       // the stale mark and the reconnect countdown
     int staleSeconds_ = -1;  // the age the mark shows, -1: no mark
+
+    FiguresOverlay figures_;
+    QString snapshotFolderOption_;  // the viewer option
+    // Written off this thread; each result comes back here through kMsgSnapshotSaved.
+    std::unique_ptr<SnapshotWriter> snapshots_;
+    std::mutex snapshotMutex_;
+    std::vector<SnapshotResult> snapshotResults_;  // under snapshotMutex_
+    int snapshotsSaved_ = 0;
+    QTimer transientTimer_;             // "Saved NAME" for 3 s
+    std::u16string transientText_;      // what it shows
+    std::u16string statusUnderTransient_;  // the status line it replaced
 
     bool handshakeActive_ = false;
     bool endRequested_ = false;

@@ -43,10 +43,13 @@ QString SnapshotBaseName(const QString& unit, const QString& camera, const QDate
 }
 
 QString SnapshotFolder(const QString& commandLine, const QString& option) {
-    if (!commandLine.isEmpty())
-        return commandLine;
-    if (!option.isEmpty())
-        return option;
+    const QString& chosen = !commandLine.isEmpty() ? commandLine : option;
+    if (!chosen.isEmpty()) {
+        // A folder typed as "~/..." in the options means the home folder, as in a shell.
+        if (chosen == u'~' || chosen.startsWith(QStringLiteral("~/")))
+            return QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + chosen.mid(1);
+        return chosen;
+    }
     QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (pictures.isEmpty())
         pictures = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);

@@ -21,8 +21,8 @@ namespace tarn::ui {
 // most 60 characters, and an empty part is named "unit" or "camera".
 QString SnapshotBaseName(const QString& unit, const QString& camera, const QDateTime& localTime);
 
-// The snapshot folder: the command line's, else the viewer option's, else the user's pictures
-// folder + "/Tarnview".
+// The snapshot folder: the command line's, else the viewer option's (a leading "~/" is the home
+// folder), else the user's pictures folder + "/Tarnview".
 QString SnapshotFolder(const QString& commandLine, const QString& option);
 
 struct SnapshotResult {

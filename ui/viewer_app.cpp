@@ -55,6 +55,7 @@ int ViewerApp::Run(const ViewerStart& start) {
     MainViewerWindow::Options options;
     options.settingsPath = start.settingsPath;
     options.reconnect = start.reconnect;
+    options.snapshotDir = start.snapshotDir;
     MainViewerWindow window(options);
     platform::DeviceScreen::SetScreenWindow(&window);
     if (start.unitPosition >= 0)

@@ -18,6 +18,7 @@ struct ViewerStart {
     int screenshotFrames = 10;  // ... after this many presented pictures
     int screenshotTimeoutSeconds = 20;  // ... or end with 1 after this long without them
     bool reconnect = false;     // try a lost live connection again (else as the viewer option says)
+    std::string snapshotDir;    // where Ctrl+S writes (else as the viewer option says)
 };
 
 class ViewerApp {

@@ -11,6 +11,8 @@ namespace tarn::ui {
 namespace {
 
 const QString kReconnectKey = QStringLiteral("Live/Reconnect");
+const QString kSnapshotFolderKey = QStringLiteral("Snapshot/Folder");
+const QString kShowFiguresKey = QStringLiteral("Figures/ShowAtStart");
 
 }  // namespace
 
@@ -22,6 +24,8 @@ ViewerConfig LoadViewerConfig(const std::string& path) {
     ViewerConfig config;
     QSettings file(QString::fromStdString(path), QSettings::IniFormat);
     config.reconnect = file.value(kReconnectKey, config.reconnect).toBool();
+    config.snapshotFolder = file.value(kSnapshotFolderKey).toString().toStdString();
+    config.showFigures = file.value(kShowFiguresKey, config.showFigures).toBool();
     return config;
 }
 
@@ -32,6 +36,8 @@ bool SaveViewerConfig(const std::string& path, const ViewerConfig& config, std::
         std::filesystem::create_directories(folder, ec);
     QSettings file(QString::fromStdString(path), QSettings::IniFormat);
     file.setValue(kReconnectKey, config.reconnect);
+    file.setValue(kSnapshotFolderKey, QString::fromStdString(config.snapshotFolder));
+    file.setValue(kShowFiguresKey, config.showFigures);
     file.sync();
     switch (file.status()) {
     case QSettings::NoError:

@@ -11,6 +11,8 @@ inline constexpr char kViewerConfigName[] = "tarnview.conf";
 
 struct ViewerConfig {
     bool reconnect = false;  // try a lost live connection again (off: one box, as written)
+    std::string snapshotFolder;  // where Ctrl+S writes ("": the user's pictures folder + /Tarnview)
+    bool showFigures = false;    // show the stream figures at start
 };
 
 // tarnview.conf in the folder of the settings file at `settingsPath`.

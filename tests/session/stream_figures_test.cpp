@@ -1,5 +1,5 @@
-// Tests of the stream figures: rates from a stream of known rate on a fake clock, the picture's
-// age, the last frame's shape, and the lines the window draws.
+// Tests of the stream figures: rates from a stream of known rate on a fake clock, the last
+// frame's shape, and the lines the window draws.
 #include "session/stream_figures.h"
 
 #include <gtest/gtest.h>
@@ -15,17 +15,14 @@ struct FakeStream {
     StreamCounters counters;
     StreamFigures figures;
     Clock::time_point now{std::chrono::hours(1)};
-    Clock::time_point lastPicture{};
     StreamFigureValues last;
 
     void Run(int fps, uint32_t bytes, int seconds) {
         for (int tick = 0; tick < seconds * 4; ++tick) {
             for (int i = 0; i < fps / 4; ++i)
                 counters.CountFrame(bytes, 320, 240, 5);
-            if (fps > 0)
-                lastPicture = now;
             now += milliseconds(250);
-            last = figures.Sample(counters, now, lastPicture);
+            last = figures.Sample(counters, now);
         }
     }
 };
@@ -38,16 +35,14 @@ TEST(StreamFigures, RatesOfAKnownStream) {
     EXPECT_EQ(stream.last.width, 320);
     EXPECT_EQ(stream.last.height, 240);
     EXPECT_EQ(stream.last.headerVersion, 5);
-    EXPECT_NEAR(stream.last.pictureAgeSeconds, 0.25, 1e-9);
 
-    // The rate follows a change within the window, and a silence brings it to zero while the
-    // picture's age counts up.
+    // The rate follows a change within the window, and a silence brings it to zero.
     stream.Run(8, 1000, 4);
     EXPECT_DOUBLE_EQ(stream.last.framesPerSecond, 8.0);
     EXPECT_DOUBLE_EQ(stream.last.bytesPerSecond, 8000.0);
     stream.Run(0, 0, 4);
     EXPECT_DOUBLE_EQ(stream.last.framesPerSecond, 0.0);
-    EXPECT_NEAR(stream.last.pictureAgeSeconds, 4.25, 1e-9);
+    EXPECT_EQ(stream.last.width, 320);
 }
 
 TEST(StreamFigures, AGapInTheSamplingStillGivesARate) {
@@ -57,7 +52,7 @@ TEST(StreamFigures, AGapInTheSamplingStillGivesARate) {
     for (int i = 0; i < 200; ++i)
         stream.counters.CountFrame(500, 214, 160, 3);
     stream.now += std::chrono::seconds(10);
-    const StreamFigureValues v = stream.figures.Sample(stream.counters, stream.now, stream.now);
+    const StreamFigureValues v = stream.figures.Sample(stream.counters, stream.now);
     EXPECT_DOUBLE_EQ(v.framesPerSecond, 20.0);
     EXPECT_EQ(v.width, 214);
     EXPECT_EQ(v.headerVersion, 3);
@@ -67,9 +62,8 @@ TEST(StreamFigures, ResetForgetsTheOldStream) {
     FakeStream stream;
     stream.Run(24, 100, 2);
     stream.figures.Reset();
-    const StreamFigureValues v = stream.figures.Sample(stream.counters, stream.now, {});
+    const StreamFigureValues v = stream.figures.Sample(stream.counters, stream.now);
     EXPECT_DOUBLE_EQ(v.framesPerSecond, 0.0);
-    EXPECT_LT(v.pictureAgeSeconds, 0.0);
 }
 
 TEST(StreamFigures, Lines) {

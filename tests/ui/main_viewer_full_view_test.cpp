@@ -20,6 +20,7 @@
 #include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/unitsim_process.h"
+#include "tests/ui/streaming_peer.h"
 #include "tests/ui/viewer_fixture.h"
 #include "tests/video/test_pictures.h"
 #include "tools/unitsim/encoder.h"
@@ -49,6 +50,7 @@ namespace {
 
 using platform::MakeLParam;
 using test::Envelope;
+using test::FrameEnvelope;
 using test::LoopbackPeer;
 using test::Payloads;
 using test::RunFor;
@@ -76,17 +78,6 @@ std::vector<std::string> Requests(const std::vector<std::string>& sent) {
         out.push_back(auth == std::string::npos ? s.substr(0, s.find("</LiveReq>")) : s.substr(0, auth));
     }
     return out;
-}
-
-// One key picture of the given size, as a `<LiveVideo>` envelope.
-std::string FrameEnvelope(int width, int height) {
-    const auto rgb = video::test::MakePicture(video::test::PictureKind::Camera, width, height);
-    const auto picture = unitsim::FromRgb(rgb.data(), width, height, width * 3);
-    std::vector<uint8_t> data;
-    unitsim::PictureEncoder(70).EncodeKey(picture.View(), data);
-    const auto payload =
-        unitsim::MakeLiveVideoPayload(5, unitsim::MakeHeaderFields(true, width, height, 70), data);
-    return Envelope("<LiveVideo>" + std::string(payload.begin(), payload.end()));
 }
 
 // Taps a second apart: none of them is a double tap.

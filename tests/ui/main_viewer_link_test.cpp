@@ -12,6 +12,7 @@
 #include "tests/support/qt_wait.h"
 #include "tests/tools/unitsim_process.h"
 #include "tests/ui/dialogs/dialog_harness.h"
+#include "tests/ui/streaming_peer.h"
 #include "tests/ui/viewer_fixture.h"
 #include "tests/video/test_pictures.h"
 #include "tools/unitsim/encoder.h"
@@ -40,21 +41,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::Envelope;
+using test::FrameEnvelope;
 using test::LoopbackPeer;
 using test::RunFor;
 using test::UnitSimProcess;
 using test::WaitUntil;
-
-// One key picture of the given size, as a `<LiveVideo>` envelope.
-std::string FrameEnvelope(int width, int height) {
-    const auto rgb = video::test::MakePicture(video::test::PictureKind::Camera, width, height);
-    const auto picture = unitsim::FromRgb(rgb.data(), width, height, width * 3);
-    std::vector<uint8_t> data;
-    unitsim::PictureEncoder(70).EncodeKey(picture.View(), data);
-    const auto payload =
-        unitsim::MakeLiveVideoPayload(5, unitsim::MakeHeaderFields(true, width, height, 70), data);
-    return Envelope("<LiveVideo>" + std::string(payload.begin(), payload.end()));
-}
 
 // The live requests among what the window sent, up to their authentication text.
 std::vector<std::string> Requests(const std::vector<std::string>& sent) {
@@ -77,7 +68,7 @@ bool IsStaleRed(QRgb c) {
     return qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40;
 }
 
-class ViewerLinkTest : public test::ViewerPeerFixture {
+class ViewerLinkTest : public test::StreamingPeerFixture {
 protected:
     // Reconnecting on through the viewer's options file, as the Options dialog leaves it.
     void ReconnectOption(bool on) {
@@ -85,24 +76,6 @@ protected:
         ASSERT_TRUE(SaveViewerConfig(ViewerConfigPath((dir_.Path() / "Tarncfg.xml").string()),
                                      ViewerConfig{on}, error))
             << error;
-    }
-
-    // Connected to the peer, a camera status and one picture in the window.
-    void Streaming(uint32_t readTimeoutMs = 10000) {
-        ConnectPeer(readTimeoutMs);
-        Unit("<CamInfo><Camera>0</Camera></CamInfo>");
-        Unit(FrameEnvelope(214, 160), false);
-        ASSERT_TRUE(WaitUntil([&] { return window_->PresentedPictures() > 0; }));
-        ASSERT_TRUE(WaitUntil([&] { return window_->Button(kFullViewButton)->State() == ButtonState::Normal; }));
-        Sent();
-    }
-
-    void EnterFullView() {
-        window_->Send(kMsgFullViewButton, 0, 0);
-        ASSERT_TRUE(window_->FullViewActive());
-        Sent();
-        Unit(FrameEnvelope(320, 240), false);
-        ASSERT_TRUE(WaitUntil([&] { return window_->PresentedPictures() > 0; }));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/window_messages.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 
 namespace tarn::ui {
 
@@ -13,9 +14,18 @@ OptionsDialog::OptionsDialog(std::string path, QWidget* parent)
     AddStatic(kOptionsText, QStringLiteral("When the live video is lost:"), 7, 16, 140, 8);
     reconnect_ = AddCheckBox(kOptionsReconnect, QStringLiteral("Reconnect by itself"), 12, 32,
                              130, 12);
-    reconnect_->setChecked(LoadViewerConfig(path_).reconnect);
+    AddStatic(kOptionsSnapshotText, QStringLiteral("Snapshots (Ctrl+S) go to:"), 7, 54, 140, 8);
+    snapshotFolder_ = AddEdit(kOptionsSnapshotFolder, 12, 66, 140, 12);
+    snapshotFolder_->setPlaceholderText(QStringLiteral("~/Pictures/Tarnview"));
+    showFigures_ = AddCheckBox(kOptionsShowFigures, QStringLiteral("Stream figures at start"), 12,
+                               88, 140, 12);
+    const ViewerConfig config = LoadViewerConfig(path_);
+    reconnect_->setChecked(config.reconnect);
+    snapshotFolder_->setText(QString::fromStdString(config.snapshotFolder));
+    showFigures_->setChecked(config.showFigures);
     SetOkButtonShown(true);
     OnCommand(kOptionsReconnect, [](uint32_t) {});
+    OnCommand(kOptionsShowFigures, [](uint32_t) {});
     OnCommand(platform::kIdOk, [this](uint32_t) { Save(); });
 }
 
@@ -25,6 +35,8 @@ OptionsDialog::~OptionsDialog() = default;
 void OptionsDialog::Save() {
     ViewerConfig config = LoadViewerConfig(path_);
     config.reconnect = reconnect_->isChecked();
+    config.snapshotFolder = snapshotFolder_->text().trimmed().toStdString();
+    config.showFigures = showFigures_->isChecked();
     std::string error;
     if (!SaveViewerConfig(path_, config, error)) {
         platform::ShowMessageBox(this, QStringLiteral("The options were not saved: %1")

@@ -1,5 +1,6 @@
 // OptionsDialog: the viewer's own options, opened from Setup's "Options" entry: whether a lost
-// live connection is tried again. OK writes them to tarnview.conf beside the settings file; the
+// live connection is tried again, where Ctrl+S keeps its snapshots, and whether the stream
+// figures show at start. OK writes them to tarnview.conf beside the settings file; the
 // main window reads them again when Setup closes.
 #pragma once
 
@@ -9,11 +10,15 @@
 #include <string>
 
 class QCheckBox;
+class QLineEdit;
 
 namespace tarn::ui {
 
 inline constexpr int kOptionsText = 1500;
 inline constexpr int kOptionsReconnect = 1501;
+inline constexpr int kOptionsSnapshotText = 1502;
+inline constexpr int kOptionsSnapshotFolder = 1503;
+inline constexpr int kOptionsShowFigures = 1504;
 
 class OptionsDialog : public DeviceDialog {
 public:
@@ -22,12 +27,16 @@ public:
     ~OptionsDialog() override;
 
     QCheckBox* ReconnectBox() const { return reconnect_; }
+    QLineEdit* SnapshotFolderEdit() const { return snapshotFolder_; }
+    QCheckBox* ShowFiguresBox() const { return showFigures_; }
 
 private:
     void Save();
 
     std::string path_;
     QCheckBox* reconnect_;
+    QLineEdit* snapshotFolder_;
+    QCheckBox* showFigures_;
 };
 
 }  // namespace tarn::ui
