@@ -12,6 +12,7 @@
 #include "tests/tools/unitsim_process.h"
 #include "tools/unitsim/fault_cycle.h"
 #include "tools/unitsim/sim_options.h"
+#include "tools/unitsim/unit_server.h"
 
 namespace tarn::test {
 namespace {
@@ -143,6 +144,40 @@ TEST(UnitSimChangingFaults, UnitGoesAwayAndComesBackOnTheSamePorts) {
     EXPECT_GT(after.frames, 30);
     EXPECT_FALSE(Refused(sim.DataPort()));
     EXPECT_EQ(sim.Stop(), 0);
+}
+
+// The in-process unit (the window tests' and benchmarks'): GoAway for a chosen time, the same
+// ports after it, and a Stop while away that ends at once instead of waiting for the return.
+TEST(UnitSimChangingFaults, InProcessUnitGoesAwayOnRequestAndStopsWhileAway) {
+    unitsim::SimOptions options;
+    options.dataPort = 0;
+    options.livePort = 0;
+    unitsim::UnitServer server(options);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const unsigned data = server.DataPort(), live = server.LivePort();
+    server.GoAway(std::chrono::milliseconds(400));
+    const auto asked = Clock::now();
+    while (!Refused(live) && Clock::now() - asked < std::chrono::seconds(1)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(Refused(data));
+    EXPECT_TRUE(Refused(live));
+    while (server.Returns() == 0 && Clock::now() - asked < std::chrono::seconds(3)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(server.Returns(), 1);
+    EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(380));
+    EXPECT_EQ(server.DataPort(), data);
+    EXPECT_EQ(server.LivePort(), live);
+    EXPECT_GT(Watch(live, 0.5).frames, 3);
+
+    server.GoAway(std::chrono::seconds(60));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto stopping = Clock::now();
+    server.Stop();
+    EXPECT_LT(Clock::now() - stopping, std::chrono::seconds(1));
+    EXPECT_EQ(server.Returns(), 1);
 }
 
 // The same seed plays the same phases, within their bounds, every kind of them, never going away
