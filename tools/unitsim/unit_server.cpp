@@ -157,13 +157,20 @@ double UnitServer::Now() const {
 }
 
 bool UnitServer::OpenPorts(int dataPort, int livePort, std::string& error) {
-    dataFd_ = OpenPort(options_.bind, dataPort, !options_.faults.refuseData, dataPort_, error);
+    // The numbers are kept from the first opening only: later ones take the same ports, and
+    // DataPort() and LivePort() may be read meanwhile.
+    uint16_t boundData = 0, boundLive = 0;
+    dataFd_ = OpenPort(options_.bind, dataPort, !options_.faults.refuseData, boundData, error);
     if (dataFd_ < 0) return false;
-    liveFd_ = OpenPort(options_.bind, livePort, true, livePort_, error);
+    liveFd_ = OpenPort(options_.bind, livePort, true, boundLive, error);
     if (liveFd_ < 0) {
         ::close(dataFd_);
         dataFd_ = -1;
         return false;
+    }
+    if (!started_) {
+        dataPort_ = boundData;
+        livePort_ = boundLive;
     }
     if (options_.faults.floodNoRead) {
         // A small receive window and segment size (inherited by the accepted sockets; the
