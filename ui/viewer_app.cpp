@@ -81,7 +81,8 @@ int ViewerApp::Run(const ViewerStart& start) {
     if (!start.screenshotPath.empty()) {
         exitCode = 1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(start.screenshotTimeoutSeconds);
-        QObject::connect(&screenshotTimer, &QTimer::timeout, [&] {
+        // The deadline by value: this block ends long before the timer's last tick.
+        QObject::connect(&screenshotTimer, &QTimer::timeout, [&, deadline] {
             // Asked for the full view: its pictures count, not those shown before it opened.
             const bool ready = window.PresentedPictures() >= start.screenshotFrames &&
                                (!start.fullView || window.FullViewActive());

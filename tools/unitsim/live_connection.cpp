@@ -68,6 +68,13 @@ LiveConnection::LiveConnection(UnitServer& server, int fd, uint64_t id)
     : server_(server), fd_(fd), id_(id), receiver_(kRequestBuffer) {
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    faults_ = server_.CurrentFaults(faultsGeneration_);
+}
+
+void LiveConnection::TakeFaults() {
+    faults_ = server_.CurrentFaults(faultsGeneration_);
+    frames_ = 0;
+    silenceDone_ = false;
 }
 
 LiveConnection::~LiveConnection() { server_.ReleaseSessions(id_); }
@@ -76,6 +83,7 @@ void LiveConnection::Run() {
     const SimOptions& o = server_.Options();
     const double interval = o.fps > 0 ? 1.0 / o.fps : 0.0;
     while (!server_.Stopping()) {
+        if (server_.FaultsGeneration() != faultsGeneration_) TakeFaults();
         const double now = server_.Now();
         // Sessions of ours that went idle end with an event.
         for (const auto& [camera, session] : server_.ExpireIdleSessions(id_)) {
@@ -89,7 +97,7 @@ void LiveConnection::Run() {
             if (!SendXml(doc.Text)) return;
         }
         if (awaitingAck_ && now >= ackDeadline_) awaitingAck_ = false;
-        if (streaming_ && o.faults.floodNoRead) {
+        if (streaming_ && faults_.floodNoRead) {
             Flood();
             return;
         }
@@ -286,7 +294,7 @@ void LiveConnection::BuildPicture(bool& key) {
 
 bool LiveConnection::SendFrame() {
     const SimOptions& o = server_.Options();
-    const Faults& f = o.faults;
+    const Faults& f = faults_;
     if (f.dropAfterFrames >= 0 && frames_ >= static_cast<uint64_t>(f.dropAfterFrames)) return false;
 
     if (!prologueDone_) {
@@ -346,7 +354,7 @@ bool LiveConnection::SendFrame() {
     lastFrameAt_ = now;
     awaitingAck_ = true;
     ackDeadline_ = now + kAckWaitSeconds;
-    if (f.silenceSeconds > 0 && !silenceDone_) {
+    if (f.silenceSeconds > 0 && !silenceDone_ && frames_ >= static_cast<uint64_t>(f.silenceAfterFrames)) {
         silenceDone_ = true;
         resumeAt_ = now + f.silenceSeconds;
     }
@@ -379,8 +387,7 @@ bool LiveConnection::SendXml(const std::u16string& text) {
 }
 
 bool LiveConnection::SendPayload(const uint8_t* payload, size_t length) {
-    const Faults& f = server_.Options().faults;
-    if (f.junk) {
+    if (faults_.junk) {
         // Bytes outside envelopes, "<" included, and a start tag cut short.
         static constexpr std::string_view kJunk[] = {"\r\n", "xx\xff<junk>", "<LiveMs", "<",
                                                      "<</Ack>", std::string_view("\0\x01<V", 4)};
@@ -392,7 +399,7 @@ bool LiveConnection::SendPayload(const uint8_t* payload, size_t length) {
 }
 
 bool LiveConnection::SendRaw(const uint8_t* data, size_t length) {
-    const bool pieces = server_.Options().faults.pieces;
+    const bool pieces = faults_.pieces;
     size_t sent = 0;
     size_t piece = 0;
     while (sent < length) {
@@ -412,7 +419,7 @@ bool LiveConnection::SendRaw(const uint8_t* data, size_t length) {
         }
         if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             pollfd p{fd_, POLLOUT, 0};
-            if (server_.Options().faults.floodNoRead) {
+            if (faults_.floodNoRead) {
                 // This unit waits for as long as it takes: the viewer must be the one to give up.
                 ::poll(&p, 1, 100);
                 continue;

@@ -12,6 +12,7 @@
 #include "net/envelope.h"
 #include "tools/unitsim/encoder.h"
 #include "tools/unitsim/scene.h"
+#include "tools/unitsim/sim_options.h"
 
 namespace tarn::unitsim {
 
@@ -40,6 +41,8 @@ private:
     bool SendPayload(const uint8_t* payload, size_t length);
     bool SendRaw(const uint8_t* data, size_t length);
     void BuildPicture(bool& key);
+    void TakeFaults();  // the unit's faults changed: played from now on, counted afresh
+
 
     UnitServer& server_;
     int fd_;
@@ -53,7 +56,9 @@ private:
     int height_ = 0;
     int quality_ = 0;
     uint64_t streamFrames_ = 0;  // frames of this stream (key picture interval)
-    uint64_t frames_ = 0;        // frames of this connection (faults)
+    uint64_t frames_ = 0;        // frames since the faults last changed
+    Faults faults_;              // the faults playing on this connection
+    uint32_t faultsGeneration_ = 0;
     bool awaitingAck_ = false;
     double lastFrameAt_ = -1e9;
     double ackDeadline_ = 0;

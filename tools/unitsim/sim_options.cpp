@@ -25,7 +25,14 @@ const char* const kSimUsage =
     "--quality: 1..100 overrides the requested quality. --source: a PPM file or a folder of them.\n"
     "--faults (comma-separated):\n"
     "  drop-after=N   close the live connection after N frames\n"
-    "  silence=S      after the first frame, send nothing for S seconds\n"
+    "  silence=S      after the first frame, send nothing for S seconds (once a connection)\n"
+    "  silence-after=N  the silence comes after the N'th frame instead (default 1)\n"
+    "  away=S         after the unit's first frame, close both ports and every connection\n"
+    "                 for S seconds, then listen again on the same ports (once)\n"
+    "  away-after=N   the unit goes away after its N'th frame instead (default 1)\n"
+    "  cycle=SEED     faults that change every 2 to 8 s on their own, drawn from SEED (0 to\n"
+    "                 4294967295; the same seed plays the same faults): calm, drop-after=N,\n"
+    "                 silence=S, pieces, junk, away=S; each change is noted on stderr\n"
     "  junk           junk bytes between envelopes on the live connection\n"
     "  pieces         every envelope written in pieces of a few bytes\n"
     "  overlong       before the first frame, an envelope too long for any receive block\n"
@@ -72,6 +79,18 @@ bool ParseFaults(const std::string& list, Faults& faults, std::string& error) {
             ok = ToInt(value, 0, 1000000, faults.dropAfterFrames);
         } else if (key == "silence") {
             ok = ToInt(value, 1, 3600, faults.silenceSeconds);
+        } else if (key == "silence-after") {
+            ok = ToInt(value, 1, 1000000, faults.silenceAfterFrames);
+        } else if (key == "away") {
+            ok = ToInt(value, 1, 3600, faults.awaySeconds);
+        } else if (key == "away-after") {
+            ok = ToInt(value, 1, 1000000, faults.awayAfterFrames);
+        } else if (key == "cycle") {
+            uint32_t seed = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+            ok = !value.empty() && ec == std::errc() && end == value.data() + value.size();
+            faults.cycle = ok;
+            faults.cycleSeed = seed;
         } else if (!value.empty()) {
             ok = false;
         } else if (key == "junk") {

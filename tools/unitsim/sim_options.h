@@ -12,7 +12,13 @@ namespace tarn::unitsim {
 
 // Faults, each switched on by one word of --faults (comma-separated):
 //   drop-after=N   close the live connection after N frames
-//   silence=S      after the first frame, send nothing for S seconds, then go on
+//   silence=S      after the first frame (or the silence-after=N'th), send nothing for S seconds,
+//                  then go on; once per live connection
+//   away=S         after the unit's first frame (or its away-after=N'th), close both listening
+//                  ports and every connection for S seconds, then listen again on the same ports;
+//                  once
+//   cycle=SEED     faults that change every few seconds on their own, drawn from SEED (see
+//                  fault_cycle.h): drops, silences, pieces, junk and going away
 //   junk           junk bytes between envelopes on the live connection
 //   pieces         every envelope written in pieces of a few bytes
 //   overlong       before the first frame, an envelope too long for any receive block
@@ -26,6 +32,11 @@ namespace tarn::unitsim {
 struct Faults {
     int dropAfterFrames = -1;
     int silenceSeconds = 0;
+    int silenceAfterFrames = 1;
+    int awaySeconds = 0;
+    int awayAfterFrames = 1;
+    bool cycle = false;
+    uint32_t cycleSeed = 0;
     bool junk = false;
     bool pieces = false;
     bool overlong = false;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 
@@ -21,6 +22,7 @@
 #include "settings/base64_codec.h"
 #include "settings/credential_cipher.h"
 #include "settings/credential_protector.h"
+#include "tools/unitsim/fault_cycle.h"
 #include "tools/unitsim/live_connection.h"
 
 namespace tarn::unitsim {
@@ -154,17 +156,21 @@ double UnitServer::Now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-bool UnitServer::Start(std::string& error) {
-    if (started_) return true;
-    scene_ = Scene::Make(options_.source, error);
-    if (!scene_) return false;
-    dataFd_ = OpenPort(options_.bind, options_.dataPort, !options_.faults.refuseData, dataPort_, error);
+bool UnitServer::OpenPorts(int dataPort, int livePort, std::string& error) {
+    // The numbers are kept from the first opening only: later ones take the same ports, and
+    // DataPort() and LivePort() may be read meanwhile.
+    uint16_t boundData = 0, boundLive = 0;
+    dataFd_ = OpenPort(options_.bind, dataPort, !options_.faults.refuseData, boundData, error);
     if (dataFd_ < 0) return false;
-    liveFd_ = OpenPort(options_.bind, options_.livePort, true, livePort_, error);
+    liveFd_ = OpenPort(options_.bind, livePort, true, boundLive, error);
     if (liveFd_ < 0) {
         ::close(dataFd_);
         dataFd_ = -1;
         return false;
+    }
+    if (!started_) {
+        dataPort_ = boundData;
+        livePort_ = boundLive;
     }
     if (options_.faults.floodNoRead) {
         // A small receive window and segment size (inherited by the accepted sockets; the
@@ -175,24 +181,127 @@ bool UnitServer::Start(std::string& error) {
         ::setsockopt(liveFd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
         ::setsockopt(liveFd_, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
     }
-    const double now = Now();
-    for (auto& c : cameras_) c.lastUpdate = now;
-    started_ = true;
+    return true;
+}
+
+void UnitServer::StartAccepting() {
     if (!options_.faults.refuseData) dataAccept_ = std::thread([this] { AcceptLoop(dataFd_, false); });
     liveAccept_ = std::thread([this] { AcceptLoop(liveFd_, true); });
+}
+
+void UnitServer::StopListening() {
+    // The ports refuse connections first (a listening socket shut down stops listening), so
+    // that a viewer that sees its connection end finds them closed.
+    if (dataFd_ >= 0) ::shutdown(dataFd_, SHUT_RDWR);
+    if (liveFd_ >= 0) ::shutdown(liveFd_, SHUT_RDWR);
+    closing_.store(true);
+    if (dataAccept_.joinable()) dataAccept_.join();
+    if (liveAccept_.joinable()) liveAccept_.join();
+    if (dataFd_ >= 0) ::close(dataFd_);
+    if (liveFd_ >= 0) ::close(liveFd_);
+    dataFd_ = liveFd_ = -1;
+    Reap(true);
+    closing_.store(false);
+}
+
+bool UnitServer::Start(std::string& error) {
+    if (started_) return true;
+    scene_ = Scene::Make(options_.source, error);
+    if (!scene_) return false;
+    if (!OpenPorts(options_.dataPort, options_.livePort, error)) return false;
+    const double now = Now();
+    for (auto& c : cameras_) c.lastUpdate = now;
+    faultsNow_ = options_.faults;
+    started_ = true;
+    StartAccepting();
+    faultThread_ = std::thread([this] { FaultLoop(); });
     return true;
 }
 
 void UnitServer::Stop() {
     if (!started_) return;
-    stopping_.store(true);
-    if (dataAccept_.joinable()) dataAccept_.join();
-    if (liveAccept_.joinable()) liveAccept_.join();
-    Reap(true);
-    ::close(dataFd_);
-    ::close(liveFd_);
-    dataFd_ = liveFd_ = -1;
+    {
+        std::lock_guard lock(faultsMutex_);
+        stopping_.store(true);
+    }
+    faultsChanged_.notify_all();
+    faultThread_.join();
+    StopListening();
     started_ = false;
+}
+
+void UnitServer::CountFrame() {
+    const uint64_t sent = framesSent_.fetch_add(1) + 1;
+    const Faults& f = options_.faults;
+    if (f.awaySeconds > 0 && sent == static_cast<uint64_t>(f.awayAfterFrames)) {
+        GoAway(std::chrono::seconds(f.awaySeconds));
+    }
+}
+
+void UnitServer::GoAway(std::chrono::milliseconds time) {
+    {
+        std::lock_guard lock(faultsMutex_);
+        awayRequest_ = time;
+    }
+    faultsChanged_.notify_all();
+}
+
+Faults UnitServer::CurrentFaults(uint32_t& generation) const {
+    std::lock_guard lock(faultsMutex_);
+    generation = faultsGeneration_.load(std::memory_order_relaxed);
+    return faultsNow_;
+}
+
+void UnitServer::FaultLoop() {
+    std::optional<FaultCycle> cycle;
+    if (options_.faults.cycle) cycle.emplace(options_.faults.cycleSeed);
+    auto phaseEnd = std::chrono::steady_clock::now();
+    std::unique_lock lock(faultsMutex_);
+    while (!stopping_.load()) {
+        if (awayRequest_) {
+            const std::chrono::milliseconds time = *awayRequest_;
+            awayRequest_.reset();
+            lock.unlock();
+            BeAway(time);
+            lock.lock();
+            continue;
+        }
+        if (cycle && std::chrono::steady_clock::now() >= phaseEnd) {
+            const FaultPhase phase = cycle->Next();
+            std::fprintf(stderr, "tarn-unitsim: faults for %d s: %s\n", phase.seconds,
+                         Describe(phase).c_str());
+            faultsNow_ = FaultsOf(phase, options_.faults);
+            faultsGeneration_.fetch_add(1, std::memory_order_release);
+            if (phase.kind == FaultPhase::Kind::Away) awayRequest_ = std::chrono::seconds(phase.value);
+            phaseEnd = std::chrono::steady_clock::now() + std::chrono::seconds(phase.seconds);
+            continue;
+        }
+        if (cycle) {
+            faultsChanged_.wait_until(lock, phaseEnd);
+        } else {
+            faultsChanged_.wait(lock);
+        }
+    }
+}
+
+void UnitServer::BeAway(std::chrono::milliseconds time) {
+    std::fprintf(stderr, "tarn-unitsim: away for %lld ms: both ports closed\n",
+                 static_cast<long long>(time.count()));
+    StopListening();
+    std::unique_lock lock(faultsMutex_);
+    faultsChanged_.wait_for(lock, time, [this] { return stopping_.load(); });
+    // The same ports again. Another program may hold one for a moment (a viewer's connection
+    // from it, on a port the system picked): tried again until it is free.
+    std::string error;
+    while (!stopping_.load()) {
+        if (OpenPorts(dataPort_, livePort_, error)) {
+            StartAccepting();
+            returns_.fetch_add(1);
+            std::fprintf(stderr, "tarn-unitsim: back, listening data=%u live=%u\n", dataPort_, livePort_);
+            return;
+        }
+        faultsChanged_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_.load(); });
+    }
 }
 
 void UnitServer::Reap(bool all) {
@@ -211,7 +320,7 @@ void UnitServer::Reap(bool all) {
 }
 
 void UnitServer::AcceptLoop(int listenFd, bool live) {
-    while (!stopping_.load()) {
+    while (!Stopping()) {
         pollfd p{listenFd, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) {
             Reap(false);
@@ -252,7 +361,7 @@ void UnitServer::ServeData(int fd) {
     const std::vector<uint8_t> other = BuildUnitInfoAnswer(kOtherType, options_.version, system, names);
     std::vector<uint8_t> envelope;
     double lastActivity = Now();
-    while (!stopping_.load() && Now() - lastActivity < kDataIdleSeconds) {
+    while (!Stopping() && Now() - lastActivity < kDataIdleSeconds) {
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);
         if (ready < 0 && errno != EINTR) return;

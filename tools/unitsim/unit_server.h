@@ -1,14 +1,18 @@
 // The simulated unit: listens on the data port (unit-information handshake) and on the live port
 // (live video, camera status, camera-control sessions), one thread per connection, and plays the
-// faults it is configured with. Any bytes from a viewer are read through bounded buffers; nothing
+// faults it is configured with, some of which change while it runs (going away, cycle=SEED): a
+// thread of its own plays those. Any bytes from a viewer are read through bounded buffers; nothing
 // a viewer sends can make it crash or grow.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +54,13 @@ public:
     // Frames sent on all live connections so far (for tests and the benchmark).
     uint64_t FramesSent() const { return framesSent_.load(); }
 
+    // The unit goes away: both listening ports and every connection close at once, and after
+    // `time` it listens again on the same ports (a unit that reboots). Returns at once. A request
+    // while the unit is away is played after its return.
+    void GoAway(std::chrono::milliseconds time);
+    // Times the unit came back after going away.
+    int Returns() const { return returns_.load(); }
+
     // --- used by the connections ---
     struct CameraState {
         Viewport view;
@@ -62,9 +73,13 @@ public:
 
     const SimOptions& Options() const { return options_; }
     Scene& TheScene() { return *scene_; }
-    bool Stopping() const { return stopping_.load(); }
+    // True when connections must end: the server stops or goes away.
+    bool Stopping() const { return stopping_.load() || closing_.load(); }
     double Now() const;  // steady clock, seconds
-    void CountFrame() { framesSent_.fetch_add(1); }
+    void CountFrame();
+    // The faults playing now, and their generation (it changes whenever they do).
+    Faults CurrentFaults(uint32_t& generation) const;
+    uint32_t FaultsGeneration() const { return faultsGeneration_.load(std::memory_order_acquire); }
 
     // Camera control, under the server's lock. Begin returns the new session id, or 0 when the
     // camera cannot be steered or another viewer holds it.
@@ -90,6 +105,11 @@ private:
         int fd = -1;
     };
 
+    bool OpenPorts(int dataPort, int livePort, std::string& error);
+    void StartAccepting();
+    void StopListening();  // the accept loops and every connection end, the ports close
+    void FaultLoop();
+    void BeAway(std::chrono::milliseconds time);
     void AcceptLoop(int listenFd, bool live);
     void ServeData(int fd);
     void Reap(bool all);
@@ -98,6 +118,7 @@ private:
     SimOptions options_;
     std::unique_ptr<Scene> scene_;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> closing_{false};  // going away: connections end, the ports close
     std::atomic<uint64_t> framesSent_{0};
     int dataFd_ = -1;
     int liveFd_ = -1;
@@ -105,6 +126,15 @@ private:
     uint16_t livePort_ = 0;
     std::thread dataAccept_;
     std::thread liveAccept_;
+
+    // The faults that change while the unit runs, played by faultThread_.
+    mutable std::mutex faultsMutex_;
+    std::condition_variable faultsChanged_;
+    Faults faultsNow_;
+    std::atomic<uint32_t> faultsGeneration_{0};
+    std::optional<std::chrono::milliseconds> awayRequest_;
+    std::atomic<int> returns_{0};
+    std::thread faultThread_;
 
     std::mutex workersMutex_;
     std::list<std::unique_ptr<Worker>> workers_;
