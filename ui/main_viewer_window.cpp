@@ -628,6 +628,7 @@ void MainViewerWindow::EndReconnect() {
 void MainViewerWindow::CheckStale() {
     if (teardownDone_)
         return;
+    TracePictureCount();
     const bool shouldFlow = currentCamera_.load() != -1 &&
                             (link_->Path().VideoFlowing() || link_->Reconnecting());
     const int seconds = shouldFlow && link_->Stale()
@@ -644,6 +645,18 @@ void MainViewerWindow::CheckStale() {
     } else {
         update(QRect(kPictureX, kPictureY, kPictureWidth, kPictureHeight));
     }
+}
+
+// With the trace on, the running count of pictures shown, at most once a second while it grows:
+// written from this thread, so a window that hangs stops it (the soak watches it).
+void MainViewerWindow::TracePictureCount() {
+    const int64_t total = picture_.Total();
+    const auto now = std::chrono::steady_clock::now();
+    if (total == tracedPictures_ || now - lastPictureTrace_ < std::chrono::seconds(1))
+        return;
+    tracedPictures_ = total;
+    lastPictureTrace_ = now;
+    platform::Trace("Pictures shown (%lld so far)", static_cast<long long>(total));
 }
 
 // In the full view the mark goes into display memory, under the frame lock, over the picture:

@@ -248,6 +248,7 @@ private:
     void ShowReconnectStatus();
     void EndReconnect();
     void CheckStale();
+    void TracePictureCount();
     void DrawStaleMarkInFullView();
     void SetVideoButtons(ButtonState state, std::initializer_list<ButtonId> ids);
 
@@ -298,6 +299,8 @@ private:
     std::u16string reconnectStatus_;  // the unit and camera, shown again once the video is back
     QTimer markTimer_;       // the stale mark and the reconnect countdown
     int staleSeconds_ = -1;  // the age the mark shows, -1: no mark
+    int64_t tracedPictures_ = 0;  // the picture count last traced
+    std::chrono::steady_clock::time_point lastPictureTrace_;
 
     FiguresOverlay figures_;
     QString snapshotFolderOption_;  // the viewer option

@@ -55,6 +55,7 @@ void WindowPicture::Present(const video::FrameDecoder& decoder, int width, int h
         // The view checks the decoder's planes as the window's own drawing does below.
         view->DrawDecoded(decoder);
         presented_.fetch_add(1);
+        total_.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     if (mode != kDrawModeWindow || width != kPictureWidth || height != kPictureHeight ||
@@ -71,6 +72,7 @@ void WindowPicture::Present(const video::FrameDecoder& decoder, int width, int h
         std::memcpy(buffer_.data() + at, scratch_.data() + at, kPictureWidth * 3);
     }
     presented_.fetch_add(1);
+    total_.fetch_add(1, std::memory_order_relaxed);
     // One repaint request at a time: frames faster than the window paints add none.
     if (!repaintPosted_.exchange(true))
         window_.Post(kMsgPictureReady, 0, 0);

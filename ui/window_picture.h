@@ -74,6 +74,8 @@ public:
     void SetDrawMode(int mode) { drawMode_.store(mode); }
     int Presented() const { return presented_.load(); }
     void ResetPresented() { presented_.store(0); }
+    // Pictures presented since the window was made (never reset; any thread).
+    int64_t Total() const { return total_.load(std::memory_order_relaxed); }
 
 private:
     platform::MessageWindow& window_;
@@ -83,6 +85,7 @@ private:
     std::vector<uint8_t> scratch_;  // the 24-bit conversion's target, under the frame lock
     platform::BitmapInfo header_;   // under the frame lock
     std::atomic<int> presented_{0};
+    std::atomic<int64_t> total_{0};
     std::atomic<bool> repaintPosted_{false};
     QTimer repaintTimer_;  // a repaint held back to the screen's refresh
     std::chrono::steady_clock::time_point lastRepaint_;
