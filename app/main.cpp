@@ -1,12 +1,12 @@
-// tarnview: the viewer's entry. Reads the command line (viewer_options.h) around the making of the
+// tarnview: the viewer's entry. Reads the command line (viewer_command_line.h) around the making of the
 // QApplication, checks a unit named on it before any window is made, and hands the program to
 // ViewerApp.
 #include "app/held_qt_messages.h"
-#include "app/viewer_options.h"
+#include "app/viewer_command_line.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 #include "ui/viewer_app.h"
 
 #include <QApplication>

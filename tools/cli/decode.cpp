@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tools/cli/commands.h"
-#include "tools/cli/picture_file.h"
+#include "cmdline/picture_file.h"
 #include "video/frame_path.h"
 
 namespace tarn::cli {

@@ -1,6 +1,6 @@
 // The tarnview command line: what is read before the QApplication is made, and the full read of
 // what Qt left, as tables of argument lists and what they give or why they are refused.
-#include "app/viewer_options.h"
+#include "app/viewer_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 
 namespace tarn::app {
 namespace {

@@ -1,8 +1,8 @@
 // The tarnview command line.
-#include "app/viewer_options.h"
+#include "app/viewer_command_line.h"
 
-#include "tools/common/command_line.h"
-#include "tools/common/picture_output.h"
+#include "cmdline/command_line.h"
+#include "cmdline/picture_output.h"
 
 #include <array>
 #include <vector>

@@ -1,12 +1,19 @@
 // The checks of a picture file before anything is done: the format by the extension, and a place
 // where the file can be made, refused with the system's reason.
-#include "tools/common/picture_output.h"
+#include "cmdline/picture_output.h"
+
+#include "cmdline/picture_file.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#ifdef TARN_HAVE_QT_GUI
+#include <QColor>
+#include <QImage>
+#endif
 
 #include "tests/support/temp_dir.h"
 
@@ -51,6 +58,38 @@ TEST(PictureOutput, RefusesWhatCannotBeWritten) {
         EXPECT_EQ(CheckPictureOutput(c.path, error), c.check) << c.path;
         EXPECT_EQ(error, c.error);
     }
+}
+
+// The one writer: a PPM is the pixels as given, in red, green, blue order; a failure names the
+// file and the system's reason, and no file is left behind.
+TEST(PictureFile, WritesThePixelsOrSaysWhyNot) {
+    test::TempDir dir;
+    // Two pixels (blue, then red) in blue-green-red order, the row padded to 8 bytes.
+    const uint8_t bgr[8] = {255, 0, 0, 0, 0, 255, 9, 9};
+    std::string error;
+    const std::string ppm = (dir.Path() / "a.ppm").string();
+    ASSERT_TRUE(WritePicture(ppm, bgr, 2, 1, 8, error)) << error;
+    EXPECT_EQ(test::ReadFileBytes(ppm), std::string("P6\n2 1\n255\n\0\0\xff\xff\0\0", 17));
+
+    const std::string missing = (dir.Path() / "none" / "a.ppm").string();
+    EXPECT_FALSE(WritePicture(missing, bgr, 2, 1, 8, error));
+    EXPECT_EQ(error, "cannot write " + missing + ": No such file or directory");
+    EXPECT_FALSE(WritePicture((dir.Path() / "a.gif").string(), bgr, 2, 1, 8, error));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.gif"));
+
+#ifdef TARN_HAVE_QT_GUI
+    // PNG through Qt, from the same pixels and from a grab-like QImage: the same picture back.
+    const std::string png = (dir.Path() / "a.png").string();
+    ASSERT_TRUE(WritePicture(png, bgr, 2, 1, 8, error)) << error;
+    const QImage back(QString::fromStdString(png));
+    ASSERT_EQ(back.size(), QSize(2, 1));
+    EXPECT_EQ(back.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(back.pixelColor(1, 0), QColor(255, 0, 0));
+    const std::string fromImage = (dir.Path() / "b.ppm").string();
+    ASSERT_TRUE(WritePicture(fromImage, back.convertToFormat(QImage::Format_RGB32), error))
+        << error;
+    EXPECT_EQ(test::ReadFileBytes(fromImage), test::ReadFileBytes(ppm));
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The tarnview command line, read through the conventions all our programs share
-// (tools/common/command_line.h), in two steps around the QApplication: before it, what must be
+// (cmdline/command_line.h), in two steps around the QApplication: before it, what must be
 // known before it is made (--help and --version, which need no screen, and --scale, which Qt reads
 // when it is made); after it, the whole command line, of which Qt has taken its own options
 // ("-platform offscreen", "-style fusion").
