@@ -35,14 +35,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kValueOptions = {
     "config", "unit", "camera", "scale", "screenshot", "frames", "timeout"};
 
-bool IsValueOption(std::string_view name) {
-    for (std::string_view option : kValueOptions) {
-        if (option == name)
-            return true;
-    }
-    return false;
-}
-
 std::vector<cmdline::OptionInfo> ViewerOptionInfos() {
     std::vector<cmdline::OptionInfo> infos;
     for (std::string_view option : kValueOptions)
@@ -58,49 +50,94 @@ bool ReadScale(cmdline::CommandLine& line, int& scale) {
 
 }  // namespace
 
-int ScanEarlyOptions(int argc, char* const* argv, EarlyOptions& early, std::string& error) {
-    early = EarlyOptions{};
-    bool haveScale = false;
-    std::string scaleText;
+namespace {
+
+// Qt's own options, as QGuiApplication, QApplication and the X11 platform take them out of argv.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+    bool equalsForm;  // also "-name=value"
+};
+constexpr std::array<QtOption, 22> kQtOptions = {{
+    {"platform", true, false},     {"platformpluginpath", true, false},
+    {"platformtheme", true, false}, {"plugin", true, false},
+    {"display", true, false},      {"geometry", true, false},
+    {"qwindowgeometry", true, false}, {"title", true, false},
+    {"qwindowtitle", true, false}, {"icon", true, false},
+    {"qwindowicon", true, false},  {"name", true, false},
+    {"session", true, false},      {"style", true, true},
+    {"stylesheet", true, true},    {"qmljsdebugger", false, true},
+    {"reverse", false, false},     {"widgetcount", false, false},
+    {"nograb", false, false},      {"dograb", false, false},
+    {"sync", false, false},        {"testability", false, false},
+}};
+
+}  // namespace
+
+int SplitQtOptions(int argc, char* const* argv, SplitWords& split, std::string& error) {
+    split = SplitWords{};
+    split.qt.push_back(argv[0]);
+    split.viewer.push_back(argv[0]);
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
+        std::string_view word = argv[i];
         if (word == "--")
-            break;
-        if (word == "--help" || word == "-h") {
-            early.help = true;
-        } else if (word == "--version") {
-            early.version = true;
-        } else if (word.substr(0, 2) == "--") {
-            std::string_view name = word.substr(2);
-            const size_t eq = name.find('=');
-            if (!IsValueOption(name.substr(0, eq)))
-                continue;  // the full read names what it does not know
-            std::string_view value;
-            if (eq != std::string_view::npos) {
-                value = name.substr(eq + 1);
-                name = name.substr(0, eq);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                continue;  // the full read says that it needs a value
-            }
-            if (name == "scale") {
-                haveScale = true;
-                scaleText = value;
+            optionsEnded = true;
+        // "--platform" is Qt's "-platform"; the viewer's own options never share a name with Qt's.
+        std::string_view name = word.substr(0, 2) == "--" ? word.substr(2) : word.substr(1);
+        const QtOption* qt = nullptr;
+        if (!optionsEnded && word.size() > 1 && word[0] == '-') {
+            for (const QtOption& option : kQtOptions) {
+                const bool plain = name == option.name;
+                const bool equals = option.equalsForm && name.size() > option.name.size() &&
+                                    name.substr(0, option.name.size()) == option.name &&
+                                    name[option.name.size()] == '=';
+                if ((plain && (option.takesValue || !option.equalsForm)) || equals) {
+                    qt = &option;
+                    if (equals)
+                        name = {};  // the value is in the word
+                    break;
+                }
             }
         }
+        if (qt == nullptr) {
+            split.viewer.push_back(argv[i]);
+            continue;
+        }
+        split.qt.push_back(argv[i]);
+        if (!qt->takesValue || name.empty())
+            continue;
+        if (i + 1 >= argc) {
+            error = std::string(word) + " needs a value";
+            return cmdline::kExitUsage;
+        }
+        split.qt.push_back(argv[++i]);
+        if (qt->name == "platform")
+            split.platform = argv[i];
+        else if (qt->name == "display")
+            split.display = argv[i];
     }
-    if (early.help || early.version || !haveScale)
-        return cmdline::kExitOk;
-    // Checked as the full read checks it, so that the message is the same.
-    std::string word = "--scale=" + scaleText;
-    char* const words[] = {argv[0], word.data()};
-    cmdline::CommandLine line({{"scale"}});
-    if (!line.Parse(2, words) || !ReadScale(line, early.scale)) {
-        error = line.Error();
-        return cmdline::kExitUsage;
-    }
+    split.qt.push_back(nullptr);
+    split.viewer.push_back(nullptr);
     return cmdline::kExitOk;
+}
+
+std::string NoDisplayMessage(std::string_view platform, const char* display, bool started) {
+    // The platform's own name, without its options ("linuxfb:fb=/dev/fb1").
+    const std::string_view plugin = platform.substr(0, platform.find(':'));
+    std::string reason;
+    if (plugin.empty() || plugin == "xcb") {
+        reason = display == nullptr || *display == '\0'
+                     ? std::string("DISPLAY is not set")
+                     : "the X display \"" + std::string(display) + "\" does not answer";
+    } else if (started) {
+        reason = "the platform \"" + std::string(plugin) + "\" found no screen";
+    } else {
+        reason = "the platform \"" + std::string(plugin) + "\" could not start";
+    }
+    return "cannot open a display: " + reason +
+           "; set DISPLAY, or start with -platform offscreen (no window) or -platform linuxfb "
+           "(a framebuffer)";
 }
 
 int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std::string& error) {

@@ -1,5 +1,6 @@
-// The tarnview command line: what is read before the QApplication is made, and the full read of
-// what Qt left, as tables of argument lists and what they give or why they are refused.
+// The tarnview command line: Qt's own options set apart from the viewer's words, the read of the
+// viewer's words, and the line said when no display opens, as tables of argument lists and what
+// they give or why they are refused.
 #include "app/viewer_command_line.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,6 @@ TEST(ViewerOptions, RefusedCommandLines) {
         std::string error;
     } cases[] = {
         {{"--bogus"}, kExitUsage, "unknown option --bogus"},
-        {{"-platform", "offscreen"}, kExitUsage, "unknown option -platform"},  // Qt took it before
         {{"extra"}, kExitUsage, "unexpected argument extra"},
         {{"--", "--unit", "A"}, kExitUsage, "unexpected argument --unit"},
         {{"--unit"}, kExitUsage, "--unit needs a value"},
@@ -109,34 +109,78 @@ TEST(ViewerOptions, RefusedCommandLines) {
     }
 }
 
-TEST(ViewerOptions, WhatIsReadBeforeTheApplication) {
+std::vector<std::string> Strings(const std::vector<char*>& words) {
+    std::vector<std::string> out;
+    for (size_t i = 1; i + 1 < words.size(); ++i)  // without argv[0] and the closing null
+        out.emplace_back(words[i]);
+    return out;
+}
+
+TEST(ViewerOptions, QtOptionsAreSetApart) {
+    using V = std::vector<std::string>;
     const struct {
-        std::vector<std::string> args;
-        int status;
-        bool help, version;
-        int scale;
-        std::string error;
+        V args;
+        V qt, viewer;
+        std::string platform, display;
     } cases[] = {
-        {{"-platform", "offscreen", "--scale", "2"}, kExitOk, false, false, 2, ""},
-        {{"--scale=3", "--unit", "A", "--scale", "4"}, kExitOk, false, false, 4, ""},  // the later one
-        {{"--unit", "--scale", "--config", "x"}, kExitOk, false, false, 0, ""},  // a unit named so
-        {{"--", "--scale", "9", "--help"}, kExitOk, false, false, 0, ""},        // not options
-        {{"--bogus", "--help"}, kExitOk, true, false, 0, ""},
-        {{"-h"}, kExitOk, true, false, 0, ""},
-        {{"--scale", "0", "--version"}, kExitOk, false, true, 0, ""},
-        {{"--scale"}, kExitOk, false, false, 0, ""},  // the full read says what is missing
-        {{"--scale", "9"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"9\""},
-        {{"--scale=abc"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"abc\""},
+        {{"-platform", "offscreen", "--unit", "A"}, {"-platform", "offscreen"}, {"--unit", "A"},
+         "offscreen", ""},
+        // Two dashes as one, as Qt reads them; a value that looks like an option is a value.
+        {{"--platform", "linuxfb:fb=/dev/fb1", "-display", ":1", "--scale", "2"},
+         {"--platform", "linuxfb:fb=/dev/fb1", "-display", ":1"}, {"--scale", "2"},
+         "linuxfb:fb=/dev/fb1", ":1"},
+        {{"-style=fusion", "-stylesheet", "a.qss", "-reverse", "-nograb", "-qwindowgeometry",
+          "240x320+0+0"},
+         {"-style=fusion", "-stylesheet", "a.qss", "-reverse", "-nograb", "-qwindowgeometry",
+          "240x320+0+0"},
+         {}, "", ""},
+        // Not Qt's: a stray word, a Qt name in a form Qt does not take, anything after "--".
+        {{"extra", "-platform=offscreen", "--", "-platform", "x"}, {},
+         {"extra", "-platform=offscreen", "--", "-platform", "x"}, "", ""},
+        {{"--unit", "-reverse"}, {"-reverse"}, {"--unit"}, "", ""},  // Qt's flag first
     };
     for (const auto& c : cases) {
         Words w(c.args);
-        EarlyOptions early;
+        SplitWords split;
         std::string error;
-        EXPECT_EQ(ScanEarlyOptions(w.Count(), w.argv.data(), early, error), c.status) << c.error;
-        EXPECT_EQ(early.help, c.help) << testing::PrintToString(c.args);
-        EXPECT_EQ(early.version, c.version) << testing::PrintToString(c.args);
-        EXPECT_EQ(early.scale, c.scale) << testing::PrintToString(c.args);
-        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(SplitQtOptions(w.Count(), w.argv.data(), split, error), kExitOk)
+            << testing::PrintToString(c.args);
+        EXPECT_EQ(Strings(split.qt), c.qt) << testing::PrintToString(c.args);
+        EXPECT_EQ(Strings(split.viewer), c.viewer) << testing::PrintToString(c.args);
+        EXPECT_EQ(split.qt.front(), w.argv[0]);
+        EXPECT_EQ(split.qt.back(), nullptr);
+        EXPECT_EQ(split.viewer.back(), nullptr);
+        EXPECT_EQ(split.platform, c.platform);
+        EXPECT_EQ(split.display ? std::string(split.display) : "", c.display);
+    }
+    for (const char* option : {"-platform", "--style", "-display"}) {
+        Words w({"--unit", "A", option});
+        SplitWords split;
+        std::string error;
+        EXPECT_EQ(SplitQtOptions(w.Count(), w.argv.data(), split, error), kExitUsage);
+        EXPECT_EQ(error, std::string(option) + " needs a value");
+    }
+}
+
+TEST(ViewerOptions, NoDisplaySaysWhatToSet) {
+    const std::string fix =
+        "; set DISPLAY, or start with -platform offscreen (no window) or -platform linuxfb (a "
+        "framebuffer)";
+    const struct {
+        const char* platform;
+        const char* display;
+        bool started;
+        std::string reason;
+    } cases[] = {
+        {"", nullptr, false, "DISPLAY is not set"},
+        {"xcb", "", false, "DISPLAY is not set"},
+        {"", ":7", false, "the X display \":7\" does not answer"},
+        {"linuxfb:fb=/dev/fb1", ":0", true, "the platform \"linuxfb\" found no screen"},
+        {"none-such", nullptr, false, "the platform \"none-such\" could not start"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NoDisplayMessage(c.platform, c.display, c.started),
+                  "cannot open a display: " + c.reason + fix);
     }
 }
 
