@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
         return cmdline::Failure(program, app::NoDisplayMessage(platform, display, true));
     }
     qtMessages.Release();
+    // The desktop entry of an installed viewer, so that the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnview.Tarnview"));
     ui::ViewerApp viewer;
     return viewer.Run(start);
 }
