@@ -58,19 +58,22 @@ int main(int argc, char** argv) {
     // The whole command line is read before Qt looks for a display: a command line the viewer
     // refuses is exit 2, and --help and --version answer, whether or not there is a screen.
     app::SplitWords words;
-    if (app::SplitQtOptions(argc, argv, words, error) != cmdline::kExitOk)
-        return cmdline::UsageError(program, error, program);
+    std::string qtError;
+    const bool qtOptionsValid = app::SplitQtOptions(argc, argv, words, qtError) == cmdline::kExitOk;
     app::ViewerOptions options;
     const int status = app::ParseViewerOptions(app::SplitWords::Count(words.viewer),
                                                words.viewer.data(), options, error);
-    if (status == cmdline::kExitUsage)
-        return cmdline::UsageError(program, error, program);
-    if (status != cmdline::kExitOk)
-        return cmdline::Failure(program, error);
+    // --help and --version win over the rest, as in the other programs.
     if (options.version)
         return cmdline::PrintVersion(app::kViewerName);
     if (options.help)
         return cmdline::PrintHelp(app::kViewerUsage);
+    if (!qtOptionsValid)
+        return cmdline::UsageError(program, qtError, program);
+    if (status == cmdline::kExitUsage)
+        return cmdline::UsageError(program, error, program);
+    if (status != cmdline::kExitOk)
+        return cmdline::Failure(program, error);
     ui::ViewerStart start;
     if (!MakeStart(options, start))
         return cmdline::kExitUsage;

@@ -76,6 +76,7 @@ constexpr std::array<QtOption, 22> kQtOptions = {{
 
 int SplitQtOptions(int argc, char* const* argv, SplitWords& split, std::string& error) {
     split = SplitWords{};
+    error.clear();
     split.qt.push_back(argv[0]);
     split.viewer.push_back(argv[0]);
     bool optionsEnded = false;
@@ -109,7 +110,7 @@ int SplitQtOptions(int argc, char* const* argv, SplitWords& split, std::string& 
             continue;
         if (i + 1 >= argc) {
             error = std::string(word) + " needs a value";
-            return cmdline::kExitUsage;
+            break;
         }
         split.qt.push_back(argv[++i]);
         if (qt->name == "platform")
@@ -119,7 +120,7 @@ int SplitQtOptions(int argc, char* const* argv, SplitWords& split, std::string& 
     }
     split.qt.push_back(nullptr);
     split.viewer.push_back(nullptr);
-    return cmdline::kExitOk;
+    return error.empty() ? cmdline::kExitOk : cmdline::kExitUsage;
 }
 
 std::string NoDisplayMessage(std::string_view platform, const char* display, bool started) {

@@ -29,7 +29,8 @@ struct SplitWords {
 // Sets Qt's own options apart from the viewer's words, up to "--" (after it every word is the
 // viewer's). Qt takes its options with one dash or two ("-platform" or "--platform"); "-style"
 // and "-stylesheet" also as "-style=NAME". Returns cmdline::kExitOk, or cmdline::kExitUsage with
-// `error` set for a Qt option without its value ("-platform needs a value").
+// `error` set for a Qt option without its value ("-platform needs a value"; the lists are made
+// all the same, so that --help still answers).
 int SplitQtOptions(int argc, char* const* argv, SplitWords& split, std::string& error);
 
 // The one line that says why no display could be opened and what to do, without the program's

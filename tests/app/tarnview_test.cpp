@@ -78,6 +78,7 @@ TEST_F(TarnviewTest, FromAConsoleWithoutADisplay) {
         {console, "--bogus", 2, "tarnview: unknown option --bogus (see tarnview --help)\n"},
         {console, "--unit", 2, "tarnview: --unit needs a value (see tarnview --help)\n"},
         {console, "-platform", 2, "tarnview: -platform needs a value (see tarnview --help)\n"},
+        {console, "--version -platform", 0, "Tarnview 1.0.0.3\n"},
         {console, "--config " + config + " --unit Nowhere", 2,
          "tarnview: no unit named \"Nowhere\" in " + config + "\n"},
         {console, "--config " + config + " --unit Depot", 1,

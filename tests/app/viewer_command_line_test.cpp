@@ -159,6 +159,8 @@ TEST(ViewerOptions, QtOptionsAreSetApart) {
         std::string error;
         EXPECT_EQ(SplitQtOptions(w.Count(), w.argv.data(), split, error), kExitUsage);
         EXPECT_EQ(error, std::string(option) + " needs a value");
+        // The viewer's words are still there, for a --help among them.
+        EXPECT_EQ(Strings(split.viewer), (std::vector<std::string>{"--unit", "A"}));
     }
 }
 
