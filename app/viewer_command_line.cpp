@@ -59,17 +59,31 @@ struct QtOption {
     bool equalsForm;  // also "-name=value"
 };
 constexpr std::array<QtOption, 22> kQtOptions = {{
-    {"platform", true, false},     {"platformpluginpath", true, false},
-    {"platformtheme", true, false}, {"plugin", true, false},
-    {"display", true, false},      {"geometry", true, false},
-    {"qwindowgeometry", true, false}, {"title", true, false},
-    {"qwindowtitle", true, false}, {"icon", true, false},
-    {"qwindowicon", true, false},  {"name", true, false},
-    {"session", true, false},      {"style", true, true},
-    {"stylesheet", true, true},    {"qmljsdebugger", false, true},
-    {"reverse", false, false},     {"widgetcount", false, false},
-    {"nograb", false, false},      {"dograb", false, false},
-    {"sync", false, false},        {"testability", false, false},
+    // QGuiApplication
+    {"platform", true, false},
+    {"platformpluginpath", true, false},
+    {"platformtheme", true, false},
+    {"plugin", true, false},
+    {"qwindowgeometry", true, false},
+    {"qwindowtitle", true, false},
+    {"qwindowicon", true, false},
+    {"session", true, false},
+    {"reverse", false, false},
+    {"nograb", false, false},
+    {"dograb", false, false},
+    {"testability", false, false},
+    {"qmljsdebugger", false, true},
+    // QApplication
+    {"style", true, true},
+    {"stylesheet", true, true},
+    {"widgetcount", false, false},
+    // the X11 platform
+    {"display", true, false},
+    {"geometry", true, false},
+    {"title", true, false},
+    {"icon", true, false},
+    {"name", true, false},
+    {"sync", false, false},
 }};
 
 }  // namespace
