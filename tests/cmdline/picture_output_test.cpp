@@ -33,25 +33,32 @@ TEST(PictureOutput, FormatByExtension) {
         EXPECT_EQ(PictureFormat(c.path), c.format) << c.path;
 }
 
+// The place is checked with .ppm, which every build writes; .png and .bmp need Qt Gui.
 TEST(PictureOutput, RefusesWhatCannotBeWritten) {
     test::TempDir dir;
     const std::string root = dir.Path().string();
-    std::filesystem::create_directory(dir.Path() / "folder.png");
+    std::filesystem::create_directory(dir.Path() / "folder.ppm");
     std::ofstream(dir.Path() / "file") << "x";
     const struct {
         std::string path;
         OutputCheck check;
         std::string error;
     } cases[] = {
-        {root + "/new.png", OutputCheck::Ok, ""},
+        {root + "/new.ppm", OutputCheck::Ok, ""},
+#ifdef TARN_HAVE_QT_GUI
+        {root + "/new.PNG", OutputCheck::Ok, ""},
+        {root + "/new.bmp", OutputCheck::Ok, ""},
+#else
+        {root + "/new.PNG", OutputCheck::UnknownFormat, ".png files need the Qt build; use .ppm"},
+#endif
         {root + "/a.jpg", OutputCheck::UnknownFormat,
          "unknown picture format of " + root + "/a.jpg (use .png, .ppm or .bmp)"},
-        {root + "/none/a.png", OutputCheck::CannotWrite,
-         "cannot write " + root + "/none/a.png: No such file or directory"},
-        {root + "/file/a.png", OutputCheck::CannotWrite,
-         "cannot write " + root + "/file/a.png: Not a directory"},
-        {root + "/folder.png", OutputCheck::CannotWrite,
-         "cannot write " + root + "/folder.png: Is a directory"},
+        {root + "/none/a.ppm", OutputCheck::CannotWrite,
+         "cannot write " + root + "/none/a.ppm: No such file or directory"},
+        {root + "/file/a.ppm", OutputCheck::CannotWrite,
+         "cannot write " + root + "/file/a.ppm: Not a directory"},
+        {root + "/folder.ppm", OutputCheck::CannotWrite,
+         "cannot write " + root + "/folder.ppm: Is a directory"},
     };
     for (const auto& c : cases) {
         std::string error;
