@@ -2,11 +2,12 @@
 // unit named on it before Qt looks for a display, makes the QApplication from Qt's own options,
 // says in one line when no display can be opened, and hands the program to ViewerApp.
 #include "app/held_qt_messages.h"
+#include "app/qt_options.h"
 #include "app/viewer_command_line.h"
+#include "cmdline/command_line.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
-#include "cmdline/command_line.h"
 #include "ui/viewer_app.h"
 
 #include <QApplication>

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/commands.h"
 #include "cmdline/picture_file.h"
+#include "tools/cli/commands.h"
 #include "video/frame_path.h"
 
 namespace tarn::cli {

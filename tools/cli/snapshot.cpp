@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cmdline/deadline_pump.h"
+#include "cmdline/picture_file.h"
 #include "net/tcp_client.h"
 #include "platform/codepage.h"
 #include "platform/socket_errors.h"
@@ -23,7 +24,6 @@
 #include "settings/settings_store.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/connect_messages.h"
-#include "cmdline/picture_file.h"
 #include "video/frame_header.h"
 #include "video/frame_path.h"
 
