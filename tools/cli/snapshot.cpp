@@ -52,6 +52,18 @@ constexpr int kQuality = 70;
 constexpr int kLuma = 100;
 constexpr int kChroma = 100;
 
+class DeadlinePump : public session::MessagePump {
+public:
+    explicit DeadlinePump(Clock::time_point deadline) : deadline_(deadline) {}
+    bool Pump() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return Clock::now() < deadline_;
+    }
+
+private:
+    Clock::time_point deadline_;
+};
+
 // The command line's side of the live connection: frames go through the frame path, pictures of
 // the requested size are kept, and the waiting main thread hears of each picture and of a loss.
 class SnapshotViewer : public session::LiveEventHandler,
