@@ -3,7 +3,6 @@
 #include "platform/bitmaps.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QString>
 
 #include <cstdio>
@@ -14,16 +13,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: tarn-make-icons OUTDIR SIZE...\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int qtArgc = 1;
-    QGuiApplication application(qtArgc, argv);
+    // The icon is painted into a QImage and needs no application object, no platform and no
+    // fonts: nothing but the drawing runs, also in the sanitizer builds.
     for (int i = 2; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         if (size < 16 || size > 1024) {
             std::fprintf(stderr, "tarn-make-icons: size %s is not from 16 to 1024\n", argv[i]);
             return 2;
         }
-        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
+        const QString folder =
+            QStringLiteral("%1/%2x%2/apps").arg(QString::fromLocal8Bit(argv[1])).arg(size);
         const QString file = folder + QStringLiteral("/tarnview.png");
         if (!QDir().mkpath(folder) || !tarn::platform::Bitmaps::Icon(size).save(file, "PNG")) {
             std::fprintf(stderr, "tarn-make-icons: cannot write %s\n", qPrintable(file));
