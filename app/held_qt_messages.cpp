@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +22,9 @@ struct HeldMessage {
 };
 
 std::mutex heldMutex;
+bool holding = false;
 std::vector<HeldMessage> held;
+std::string noDisplay;
 QtMessageHandler passOn = nullptr;
 
 void PassOn(const HeldMessage& m) {
@@ -29,39 +33,57 @@ void PassOn(const HeldMessage& m) {
     passOn(m.type, context, m.text);
 }
 
-void Hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+void Handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (HeldQtMessages::Unactionable(text.toStdString()))
+        return;
     std::unique_lock lock(heldMutex);
     HeldMessage message{type, context.file, context.function, context.category, context.line, text};
+    if (!holding) {
+        lock.unlock();
+        PassOn(message);
+        return;
+    }
     if (type != QtFatalMsg) {
         held.push_back(std::move(message));
         return;
     }
-    // A fatal message ends the program: what came before it tells why, so it goes out first.
-    for (const HeldMessage& m : held)
-        PassOn(m);
-    held.clear();
-    lock.unlock();
-    PassOn(message);
+    // Fatal while the application is made: the platform could not start, and what Qt said
+    // about it names plugins, not what the user can do. The program ends here, before Qt's abort.
+    std::fprintf(stderr, "%s\n", noDisplay.c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 }  // namespace
 
-HeldQtMessages::HeldQtMessages() {
-    passOn = qInstallMessageHandler(Hold);
+HeldQtMessages::HeldQtMessages(std::string noDisplayLine) {
+    {
+        std::lock_guard lock(heldMutex);
+        holding = true;
+        noDisplay = std::move(noDisplayLine);
+    }
+    passOn = qInstallMessageHandler(Handle);
 }
 
 HeldQtMessages::~HeldQtMessages() {
     Release();
+    if (installed_) {
+        installed_ = false;
+        qInstallMessageHandler(passOn);
+    }
+}
+
+bool HeldQtMessages::Unactionable(std::string_view text) {
+    // Qt then uses a folder of its own under /tmp; the remark comes at every start of a session
+    // without a login manager (a console, ssh, a service).
+    return text.substr(0, 39) == "QStandardPaths: XDG_RUNTIME_DIR not set";
 }
 
 void HeldQtMessages::Release() {
-    if (!holding_)
-        return;
-    holding_ = false;
-    qInstallMessageHandler(passOn);
     std::vector<HeldMessage> messages;
     {
         std::lock_guard lock(heldMutex);
+        holding = false;
         messages.swap(held);
     }
     for (const HeldMessage& m : messages)
@@ -69,11 +91,8 @@ void HeldQtMessages::Release() {
 }
 
 void HeldQtMessages::Drop() {
-    if (!holding_)
-        return;
-    holding_ = false;
-    qInstallMessageHandler(passOn);
     std::lock_guard lock(heldMutex);
+    holding = false;
     held.clear();
 }
 

@@ -1,16 +1,19 @@
-// tarnview: the viewer's entry. Reads the command line (viewer_options.h) around the making of the
-// QApplication, checks a unit named on it before any window is made, and hands the program to
-// ViewerApp.
+// tarnview: the viewer's entry. Reads the whole command line (viewer_command_line.h) and checks a
+// unit named on it before Qt looks for a display, makes the QApplication from Qt's own options,
+// says in one line when no display can be opened, and hands the program to ViewerApp.
 #include "app/held_qt_messages.h"
-#include "app/viewer_options.h"
+#include "app/qt_options.h"
+#include "app/viewer_command_line.h"
+#include "cmdline/command_line.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "settings/settings_store.h"
-#include "tools/common/command_line.h"
 #include "ui/viewer_app.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
+#include <cstdlib>
 #include <string>
 
 using namespace tarn;
@@ -55,39 +58,48 @@ bool MakeStart(const app::ViewerOptions& options, ui::ViewerStart& start) {
 int main(int argc, char** argv) {
     const std::string_view program = app::kViewerProgram;
     std::string error;
-    // --help and --version need no screen, so they are answered before Qt looks for one.
-    app::EarlyOptions early;
-    if (app::ScanEarlyOptions(argc, argv, early, error) != cmdline::kExitOk)
-        return cmdline::UsageError(program, error, program);
-    if (early.version)
-        return cmdline::PrintVersion(app::kViewerName);
-    if (early.help)
-        return cmdline::PrintHelp(app::kViewerUsage);
-    // Qt's own scaling enlarges the whole device screen; it is read when the application is made.
-    if (early.scale > 0)
-        qputenv("QT_SCALE_FACTOR", QByteArray::number(early.scale));
-
-    // The application takes Qt's own options out of argv; the rest is the viewer's. A command
-    // line refused here ends with the viewer's own line alone.
-    app::HeldQtMessages qtMessages;
-    QApplication application(argc, argv);
+    // The whole command line is read before Qt looks for a display: a command line the viewer
+    // refuses is exit 2, and --help and --version answer, whether or not there is a screen.
+    app::SplitWords words;
+    std::string qtError;
+    const bool qtOptionsValid = app::SplitQtOptions(argc, argv, words, qtError) == cmdline::kExitOk;
     app::ViewerOptions options;
-    const int status = app::ParseViewerOptions(argc, argv, options, error);
-    if (status != cmdline::kExitOk || options.help || options.version) {
-        qtMessages.Drop();
-        if (status == cmdline::kExitUsage)
-            return cmdline::UsageError(program, error, program);
-        if (status != cmdline::kExitOk)
-            return cmdline::Failure(program, error);
-        return options.version ? cmdline::PrintVersion(app::kViewerName)
-                               : cmdline::PrintHelp(app::kViewerUsage);
-    }
+    const int status = app::ParseViewerOptions(app::SplitWords::Count(words.viewer),
+                                               words.viewer.data(), options, error);
+    // --help and --version win over the rest, as in the other programs.
+    if (options.version)
+        return cmdline::PrintVersion(app::kViewerName);
+    if (options.help)
+        return cmdline::PrintHelp(app::kViewerUsage);
+    if (!qtOptionsValid)
+        return cmdline::UsageError(program, qtError, program);
+    if (status == cmdline::kExitUsage)
+        return cmdline::UsageError(program, error, program);
+    if (status != cmdline::kExitOk)
+        return cmdline::Failure(program, error);
     ui::ViewerStart start;
-    if (!MakeStart(options, start)) {
-        qtMessages.Drop();
+    if (!MakeStart(options, start))
         return cmdline::kExitUsage;
+    // Qt's own scaling enlarges the whole device screen; it is read when the application is made.
+    if (options.scale > 0)
+        qputenv("QT_SCALE_FACTOR", QByteArray::number(options.scale));
+
+    std::string platform = words.platform;
+    if (platform.empty() && std::getenv("QT_QPA_PLATFORM") != nullptr)
+        platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = words.display != nullptr ? words.display : std::getenv("DISPLAY");
+    const std::string line = std::string(program) + ": ";
+    app::HeldQtMessages qtMessages(line + app::NoDisplayMessage(platform, display, false));
+    int qtArgc = app::SplitWords::Count(words.qt);
+    QApplication application(qtArgc, words.qt.data());
+    if (QGuiApplication::primaryScreen() == nullptr) {
+        // The platform started but found nothing to show on (linuxfb without a framebuffer).
+        qtMessages.Drop();
+        return cmdline::Failure(program, app::NoDisplayMessage(platform, display, true));
     }
     qtMessages.Release();
+    // The desktop entry of an installed viewer, so that the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnview.Tarnview"));
     ui::ViewerApp viewer;
     return viewer.Run(start);
 }

@@ -354,9 +354,8 @@ QImage ListIcon() {
     return image;
 }
 
-QImage AppIcon() {
-    QImage image = NewImage(32, 32, kPad);
-    QPainter p(&image);
+// The program's icon on its 32 x 32 grid: the banner's lens emblem on a rounded blue tile.
+void DrawAppIcon(QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(0, 0, 0, 32);
     gradient.setColorAt(0, kBlueBottom);
@@ -365,6 +364,12 @@ QImage AppIcon() {
     p.setBrush(gradient);
     p.drawRoundedRect(QRectF(0, 0, 32, 32), 5, 5);
     LensLogo(p, QPointF(16, 16), 11);
+}
+
+QImage AppIcon() {
+    QImage image = NewImage(32, 32, kPad);
+    QPainter p(&image);
+    DrawAppIcon(p);
     return image;
 }
 
@@ -445,6 +450,16 @@ QImage Bitmaps::Load(int id) {
     const auto& set = All();
     auto it = set.find(id);
     return it == set.end() ? QImage() : it->second;
+}
+
+QImage Bitmaps::Icon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.scale(size / 32.0, size / 32.0);
+    DrawAppIcon(p);
+    p.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 std::vector<int> Bitmaps::Ids() {

@@ -23,6 +23,10 @@ public:
     // Bitmap 145 has a magenta (0xFF00FF) background that its users make transparent.
     static QImage Load(int id);
 
+    // The program's icon (the About icon, bitmap kAppIconId) drawn afresh at `size` x `size`
+    // pixels on a transparent background, for the desktop's icon theme.
+    static QImage Icon(int size);
+
     // Every identifier that Load knows, the icon included, in ascending order.
     static std::vector<int> Ids();
 };

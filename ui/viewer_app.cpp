@@ -1,19 +1,20 @@
 // ViewerApp: the socket layer, the main window's modal run, and the screenshot of the command line.
 #include "ui/viewer_app.h"
 
+#include "cmdline/picture_file.h"
 #include "platform/device_screen.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"
 #include "ui/main_viewer_window.h"
 
 #include <QImage>
-#include <QImageWriter>
 #include <QPixmap>
 #include <QTimer>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace tarn::ui {
 
@@ -93,14 +94,11 @@ int ViewerApp::Run(const ViewerStart& start) {
                 FullScreenView* view = window.FullViewActive() ? window.FullView() : nullptr;
                 const QImage picture = view && view->Window() ? view->Window()->grab().toImage()
                                                               : window.grab().toImage();
-                QImageWriter writer(QString::fromStdString(start.screenshotPath));
-                if (writer.write(picture)) {
+                std::string error;
+                if (cmdline::WritePicture(start.screenshotPath, picture, error))
                     exitCode = 0;
-                } else {
-                    std::fprintf(stderr, "tarnview: cannot write %s: %s\n",
-                                 start.screenshotPath.c_str(),
-                                 writer.errorString().toLocal8Bit().constData());
-                }
+                else
+                    std::fprintf(stderr, "tarnview: %s\n", error.c_str());
                 window.Send(platform::kWmCommand, platform::kIdOk, 0);
             } else if (std::chrono::steady_clock::now() >= deadline) {
                 screenshotTimer.stop();

@@ -58,6 +58,45 @@ TEST_F(TarnviewTest, AnswersWithoutAWindow) {
     EXPECT_NE(help.out.find("--screenshot FILE"), std::string::npos);
 }
 
+// Started from a console with no display, and without XDG_RUNTIME_DIR as in a session without a
+// login manager: a command line the viewer refuses is exit 2 with its one line, as with a display;
+// a valid one says in one line that no display opens and what to set, exit 1 (not Qt's paragraph
+// about platform plugins and an abort); Qt's remark about XDG_RUNTIME_DIR never shows.
+TEST_F(TarnviewTest, FromAConsoleWithoutADisplay) {
+    const std::string config = Settings(5001, 5000);
+    const std::string env = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR";
+    const std::string console = env + " -u DISPLAY timeout 30 " TARNVIEW;
+    const std::string deadDisplay = env + " DISPLAY=:4711 timeout 30 " TARNVIEW;
+    const std::string fix =
+        "; set DISPLAY, or start with -platform offscreen (no window) or -platform linuxfb (a "
+        "framebuffer)\n";
+    const struct {
+        std::string program, arguments;
+        int status;
+        std::string out;
+    } cases[] = {
+        {console, "--bogus", 2, "tarnview: unknown option --bogus (see tarnview --help)\n"},
+        {console, "--unit", 2, "tarnview: --unit needs a value (see tarnview --help)\n"},
+        {console, "-platform", 2, "tarnview: -platform needs a value (see tarnview --help)\n"},
+        {console, "--version -platform", 0, "Tarnview 1.0.0.3\n"},
+        {console, "--config " + config + " --unit Nowhere", 2,
+         "tarnview: no unit named \"Nowhere\" in " + config + "\n"},
+        {console, "--config " + config + " --unit Depot", 1,
+         "tarnview: cannot open a display: DISPLAY is not set" + fix},
+        {deadDisplay, "--config " + config, 1, "tarnview: cannot open a display: the X display \":4711\" does not answer" + fix},
+        {console, "-platform none-such --config " + config, 1,
+         "tarnview: cannot open a display: the platform \"none-such\" could not start" + fix},
+        // Starts, finds no framebuffer, and would have said so in four lines of its own.
+        {console, "-platform linuxfb:fb=/nonexistent/fb0 --config " + config, 1,
+         "tarnview: cannot open a display: the platform \"linuxfb\" found no screen" + fix},
+    };
+    for (const auto& c : cases) {
+        const test::CliResult r = test::RunProgram(c.program, c.arguments);
+        EXPECT_EQ(r.status, c.status) << c.program << " " << c.arguments;
+        EXPECT_EQ(r.out, c.out) << c.program << " " << c.arguments;
+    }
+}
+
 TEST_F(TarnviewTest, ScreenshotOfLiveVideoOnTheOffscreenPlatform) {
     test::UnitSimProcess sim({"--name", "Depot"});
     ASSERT_TRUE(sim.Started());

@@ -194,5 +194,23 @@ TEST_F(BitmapsTest, WritesContactSheet) {
     EXPECT_EQ(back.pixel(kGap + 16 * kScale, kGap + 16 * kScale), units.pixel(16, 16));
 }
 
+// The desktop icon is the About icon drawn at the theme's sizes: its 32-pixel form has the About
+// icon's pixels wherever the tile covers them, and every size has rounded, see-through corners.
+TEST_F(BitmapsTest, IconIsTheAboutIconAtAnySize) {
+    const QImage about = Bitmaps::Load(kAppIconId);
+    const QImage icon = Bitmaps::Icon(32);
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    for (const QPoint at : {QPoint(16, 16), QPoint(16, 4), QPoint(6, 25), QPoint(13, 13)})
+        EXPECT_EQ(icon.pixel(at), about.pixel(at)) << at.x() << "," << at.y();
+    for (int size : {16, 48, 256}) {
+        const QImage scaled = Bitmaps::Icon(size);
+        ASSERT_EQ(scaled.size(), QSize(size, size));
+        EXPECT_LT(qAlpha(scaled.pixel(0, 0)), 128) << size;  // the rounded corner
+        EXPECT_EQ(qAlpha(scaled.pixel(size / 2, size / 2)), 255) << size;
+        // The lens's orange centre, as in the About icon.
+        EXPECT_EQ(scaled.pixelColor(size / 2, size / 2).red() > 0xc0, about.pixelColor(16, 16).red() > 0xc0);
+    }
+}
+
 }  // namespace
 }  // namespace tarn::platform

@@ -110,7 +110,7 @@ TEST(Conventions, EveryProgramSpeaksTheSameWay) {
         {sim, "--data-port " + busyPort, 1, "",
          "tarn-unitsim: cannot listen on 127.0.0.1:" + busyPort + ": Address already in use\n"},
 #ifdef TARNVIEW
-        // Help, version and --scale are answered before Qt looks for a screen; Qt's own options
+        // The whole command line is read before Qt looks for a screen; Qt's own options
         // pass through to it; a refused command line is the viewer's own line alone.
         {noScreen, "--help", 0, "usage: tarnview [--config PATH]", ""},
         {noScreen, "-platform offscreen --version", 0, "Tarnview 1.0.0.3\n", ""},

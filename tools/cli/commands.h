@@ -5,11 +5,15 @@
 
 #include <string_view>
 
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
+#include "cmdline/picture_file.h"
 
 namespace tarn::cli {
 
+using cmdline::CheckPictureOutput;
 using cmdline::CommandLine;
+using cmdline::OutputCheck;
+using cmdline::WritePicture;
 
 inline constexpr std::string_view kProgram = "tarnview-cli";
 

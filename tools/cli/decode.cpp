@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/picture_file.h"
 #include "tools/cli/commands.h"
-#include "tools/cli/picture_file.h"
 #include "video/frame_path.h"
 
 namespace tarn::cli {

@@ -1,8 +1,8 @@
 // tarnview-cli info: the handshake of a unit, as the viewer does it when a unit is picked.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
+#include "cmdline/deadline_pump.h"
 #include "platform/codepage.h"
 #include "session/unit_session.h"
 #include "tools/cli/commands.h"
@@ -16,19 +16,6 @@ constexpr std::string_view kUsage =
     "Connects to the unit's data port (default 5000), asks for its unit information and prints\n"
     "its system name, version and cameras. --timeout bounds the whole exchange (default 10 s;\n"
     "the unit itself gets the viewer's 8-second wait for its answer).\n";
-
-// Sleeps a little each turn and gives up at the caller's deadline.
-class DeadlinePump : public session::MessagePump {
-  public:
-    explicit DeadlinePump(std::chrono::steady_clock::time_point deadline) : deadline_(deadline) {}
-    bool Pump() override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return std::chrono::steady_clock::now() < deadline_;
-    }
-
-  private:
-    std::chrono::steady_clock::time_point deadline_;
-};
 
 }  // namespace
 
@@ -48,7 +35,7 @@ int RunInfo(CommandLine& args) {
     net::TcpClientOptions options;
     options.connectTimeoutMs = static_cast<uint32_t>(timeout * 1000);
     session::UnitSession unit(options);
-    DeadlinePump pump(deadline);
+    cmdline::DeadlinePump pump(deadline);
     if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(port), pump)) {
         if (unit.ConnectErrorCode() != 0 || !unit.ConnectError().empty()) {
             return Fail(ConnectFailure("", host, static_cast<uint32_t>(port),

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "cmdline/deadline_pump.h"
+#include "cmdline/picture_file.h"
 #include "net/tcp_client.h"
 #include "platform/codepage.h"
 #include "platform/socket_errors.h"
@@ -21,7 +23,6 @@
 #include "settings/settings_store.h"
 #include "tools/cli/commands.h"
 #include "tools/cli/connect_messages.h"
-#include "tools/cli/picture_file.h"
 #include "video/frame_header.h"
 #include "video/frame_path.h"
 
@@ -44,18 +45,6 @@ constexpr std::string_view kUsage =
 
 // Frames that can never be shown, after which the command stops waiting.
 constexpr int kUnshowableLimit = 5;
-
-class DeadlinePump : public session::MessagePump {
-public:
-    explicit DeadlinePump(Clock::time_point deadline) : deadline_(deadline) {}
-    bool Pump() override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return Clock::now() < deadline_;
-    }
-
-private:
-    Clock::time_point deadline_;
-};
 
 // The command line's side of the live link: pictures of the requested size are kept, and the
 // waiting main thread hears of each frame, each picture and each loss.
@@ -249,7 +238,7 @@ int RunSnapshot(CommandLine& args) {
     net::TcpClientOptions dataOptions;
     dataOptions.connectTimeoutMs = msLeft();
     session::UnitSession unit(dataOptions);
-    DeadlinePump pump(deadline);
+    cmdline::DeadlinePump pump(deadline);
     if (!unit.FetchUnitInfo(platform::FromUtf8(host), static_cast<uint32_t>(dataPort), pump)) {
         if (unit.ConnectErrorCode() != 0 || !unit.ConnectError().empty()) {
             return Fail(ConnectFailure("", host, static_cast<uint32_t>(dataPort),

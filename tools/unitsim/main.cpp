@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 #include "tools/unitsim/sim_options.h"
 #include "tools/unitsim/unit_server.h"
 

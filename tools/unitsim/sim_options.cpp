@@ -1,7 +1,7 @@
 // The simulator's command line.
 #include "tools/unitsim/sim_options.h"
 
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 
 #include <charconv>
 #include <string>

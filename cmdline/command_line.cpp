@@ -1,5 +1,5 @@
 // The shared command-line conventions: the option parser and the message writers.
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // The shared command-line parser on its own: the forms an option may take, where the options end,
 // and the exact messages of what it refuses.
-#include "tools/common/command_line.h"
+#include "cmdline/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The tarnview command line: what is read before the QApplication is made, and the full read of
-// what Qt left, as tables of argument lists and what they give or why they are refused.
-#include "app/viewer_options.h"
+// The tarnview command line: the read of what is left once Qt's own options are set apart, as
+// tables of argument lists and what they give or why they are refused.
+#include "app/viewer_command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdline/command_line.h"
 #include "tests/support/temp_dir.h"
-#include "tools/common/command_line.h"
 
 namespace tarn::app {
 namespace {
@@ -78,7 +78,6 @@ TEST(ViewerOptions, RefusedCommandLines) {
         std::string error;
     } cases[] = {
         {{"--bogus"}, kExitUsage, "unknown option --bogus"},
-        {{"-platform", "offscreen"}, kExitUsage, "unknown option -platform"},  // Qt took it before
         {{"extra"}, kExitUsage, "unexpected argument extra"},
         {{"--", "--unit", "A"}, kExitUsage, "unexpected argument --unit"},
         {{"--unit"}, kExitUsage, "--unit needs a value"},
@@ -105,37 +104,6 @@ TEST(ViewerOptions, RefusedCommandLines) {
         ViewerOptions o;
         std::string error;
         EXPECT_EQ(Parse(c.args, o, error), c.status) << c.error;
-        EXPECT_EQ(error, c.error);
-    }
-}
-
-TEST(ViewerOptions, WhatIsReadBeforeTheApplication) {
-    const struct {
-        std::vector<std::string> args;
-        int status;
-        bool help, version;
-        int scale;
-        std::string error;
-    } cases[] = {
-        {{"-platform", "offscreen", "--scale", "2"}, kExitOk, false, false, 2, ""},
-        {{"--scale=3", "--unit", "A", "--scale", "4"}, kExitOk, false, false, 4, ""},  // the later one
-        {{"--unit", "--scale", "--config", "x"}, kExitOk, false, false, 0, ""},  // a unit named so
-        {{"--", "--scale", "9", "--help"}, kExitOk, false, false, 0, ""},        // not options
-        {{"--bogus", "--help"}, kExitOk, true, false, 0, ""},
-        {{"-h"}, kExitOk, true, false, 0, ""},
-        {{"--scale", "0", "--version"}, kExitOk, false, true, 0, ""},
-        {{"--scale"}, kExitOk, false, false, 0, ""},  // the full read says what is missing
-        {{"--scale", "9"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"9\""},
-        {{"--scale=abc"}, kExitUsage, false, false, 0, "--scale takes a whole number from 1 to 8, not \"abc\""},
-    };
-    for (const auto& c : cases) {
-        Words w(c.args);
-        EarlyOptions early;
-        std::string error;
-        EXPECT_EQ(ScanEarlyOptions(w.Count(), w.argv.data(), early, error), c.status) << c.error;
-        EXPECT_EQ(early.help, c.help) << testing::PrintToString(c.args);
-        EXPECT_EQ(early.version, c.version) << testing::PrintToString(c.args);
-        EXPECT_EQ(early.scale, c.scale) << testing::PrintToString(c.args);
         EXPECT_EQ(error, c.error);
     }
 }

@@ -1,8 +1,8 @@
 // The tarnview command line.
-#include "app/viewer_options.h"
+#include "app/viewer_command_line.h"
 
-#include "tools/common/command_line.h"
-#include "tools/common/picture_output.h"
+#include "cmdline/command_line.h"
+#include "cmdline/picture_output.h"
 
 #include <array>
 #include <vector>
@@ -40,14 +40,6 @@ namespace {
 constexpr std::array<std::string_view, 8> kValueOptions = {
     "config", "unit", "camera", "scale", "screenshot", "frames", "timeout", "snapshot-dir"};
 
-bool IsValueOption(std::string_view name) {
-    for (std::string_view option : kValueOptions) {
-        if (option == name)
-            return true;
-    }
-    return false;
-}
-
 std::vector<cmdline::OptionInfo> ViewerOptionInfos() {
     std::vector<cmdline::OptionInfo> infos;
     for (std::string_view option : kValueOptions)
@@ -63,51 +55,6 @@ bool ReadScale(cmdline::CommandLine& line, int& scale) {
 }
 
 }  // namespace
-
-int ScanEarlyOptions(int argc, char* const* argv, EarlyOptions& early, std::string& error) {
-    early = EarlyOptions{};
-    bool haveScale = false;
-    std::string scaleText;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--")
-            break;
-        if (word == "--help" || word == "-h") {
-            early.help = true;
-        } else if (word == "--version") {
-            early.version = true;
-        } else if (word.substr(0, 2) == "--") {
-            std::string_view name = word.substr(2);
-            const size_t eq = name.find('=');
-            if (!IsValueOption(name.substr(0, eq)))
-                continue;  // the full read names what it does not know
-            std::string_view value;
-            if (eq != std::string_view::npos) {
-                value = name.substr(eq + 1);
-                name = name.substr(0, eq);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                continue;  // the full read says that it needs a value
-            }
-            if (name == "scale") {
-                haveScale = true;
-                scaleText = value;
-            }
-        }
-    }
-    if (early.help || early.version || !haveScale)
-        return cmdline::kExitOk;
-    // Checked as the full read checks it, so that the message is the same.
-    std::string word = "--scale=" + scaleText;
-    char* const words[] = {argv[0], word.data()};
-    cmdline::CommandLine line({{"scale"}});
-    if (!line.Parse(2, words) || !ReadScale(line, early.scale)) {
-        error = line.Error();
-        return cmdline::kExitUsage;
-    }
-    return cmdline::kExitOk;
-}
 
 int ParseViewerOptions(int argc, char* const* argv, ViewerOptions& options, std::string& error) {
     options = ViewerOptions{};

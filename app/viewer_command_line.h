@@ -1,8 +1,8 @@
 // The tarnview command line, read through the conventions all our programs share
-// (tools/common/command_line.h), in two steps around the QApplication: before it, what must be
-// known before it is made (--help and --version, which need no screen, and --scale, which Qt reads
-// when it is made); after it, the whole command line, of which Qt has taken its own options
-// ("-platform offscreen", "-style fusion").
+// (cmdline/command_line.h), whole and before the QApplication is made: what is left once Qt's own
+// options ("-platform offscreen", "-style fusion") are set apart (qt_options.h) must be the
+// viewer's, so that a command line the viewer refuses ends with exit 2 whether or not a display
+// can be opened.
 #pragma once
 
 #include <string>
@@ -13,18 +13,6 @@ namespace tarn::app {
 inline constexpr std::string_view kViewerProgram = "tarnview";
 inline constexpr std::string_view kViewerName = "Tarnview";  // as --version and the About box say
 extern const char* const kViewerUsage;
-
-// What is known before the QApplication is made.
-struct EarlyOptions {
-    bool help = false;
-    bool version = false;
-    int scale = 0;  // 0: not given
-};
-
-// Looks through argv up to "--" for --help, -h, --version and --scale (skipping the values of the
-// viewer's other options). Returns cmdline::kExitOk, or cmdline::kExitUsage with `error` set for a
-// --scale value that is not a whole number from 1 to 8. Everything else waits for the full read.
-int ScanEarlyOptions(int argc, char* const* argv, EarlyOptions& early, std::string& error);
 
 // The viewer's options.
 struct ViewerOptions {
@@ -43,7 +31,7 @@ struct ViewerOptions {
     int timeoutSeconds = 20;
 };
 
-// Reads what the QApplication left of argv, checking every value before anything is done.
+// Reads the viewer's words (SplitWords::viewer), checking every value before anything is done.
 // Returns cmdline::kExitOk (also for --help and --version, which win over the rest), or with
 // `error` set cmdline::kExitUsage for what is not a valid command line (an unknown option, a stray
 // argument, a value out of range, options that do not go together, a screenshot of an unknown
