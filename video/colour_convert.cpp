@@ -107,6 +107,31 @@ inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
                      _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
 }
 
+// The same 16 pixels, and 2 bytes after them that the caller owns and writes later: each pair of
+// pixels is put together in a 64-bit lane with shifts and masks, which run beside the shuffles,
+// and stored 8 bytes at a time 6 bytes apart, each store covering the 2 spare bytes of the one
+// before. Four shuffles instead of Store48's twenty.
+inline void Store48Spilling(uint8_t* out, __m128i b, __m128i g, __m128i r) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g);
+    const __m128i bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i rLo = _mm_unpacklo_epi8(r, zero);
+    const __m128i rHi = _mm_unpackhi_epi8(r, zero);
+    // B, G, R, 0 of pixel 2i in bytes 0-3 of a 64-bit lane and of pixel 2i + 1 in bytes 4-7 ->
+    // the six colour bytes in bytes 0-5.
+    const __m128i second = _mm_set1_epi64x(0x0000FFFFFF000000);
+    const auto pack = [&](__m128i v) {
+        return _mm_or_si128(_mm_andnot_si128(second, v),
+                            _mm_and_si128(_mm_srli_epi64(v, 8), second));
+    };
+    const __m128i p[4] = {pack(_mm_unpacklo_epi16(bgLo, rLo)), pack(_mm_unpackhi_epi16(bgLo, rLo)),
+                          pack(_mm_unpacklo_epi16(bgHi, rHi)), pack(_mm_unpackhi_epi16(bgHi, rHi))};
+    for (int i = 0; i < 4; ++i) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * i), p[i]);
+        _mm_storeh_pd(reinterpret_cast<double*>(out + 12 * i + 6), _mm_castsi128_pd(p[i]));
+    }
+}
+
 // The blue, green and red chroma terms of 8 chroma samples, each doubled for the two
 // neighbouring pixels it serves: lo for pixels 0-7, hi for 8-15.
 struct Terms {
@@ -157,6 +182,13 @@ struct Terms {
 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
                      const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0, uint8_t* out1) {
     int x = 0;
+    // While the row goes on for more than the 2 bytes that Store48Spilling writes past 16 pixels.
+    for (; x + 17 <= job.width; x += 16) {
+        Terms t;
+        TARN_CHROMA_TERMS(cbRow, crRow, x, t);
+        TARN_CONVERT_ROW(y0, out0, x, t, Store48Spilling);
+        TARN_CONVERT_ROW(y1, out1, x, t, Store48Spilling);
+    }
     for (; x + 16 <= job.width; x += 16) {
         Terms t;
         TARN_CHROMA_TERMS(cbRow, crRow, x, t);
