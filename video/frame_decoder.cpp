@@ -107,9 +107,6 @@ struct MacroblockCoefficients {
     bool isWide[6];
 };
 
-// Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity
-// 2 * macroblocks + 256) and returns how many input bytes it took. A map cut short by the end of
-
 template <VectorLevel kLevel>
 void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
     const EntropyTables& t = GetEntropyTables();
@@ -158,6 +155,23 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
         StoreBlock<kLevel>(mb.wide[b], mb.last[b], out, stride);
         ClearBlock(mb.wide[b], mb.last[b]);
     };
+    // Blocks b and b + 1, rows `stride` apart in both: with AVX2 two 16-bit blocks take one
+    // transform, unless both hold only their DC terms.
+    const auto storePair = [&](int b, uint8_t* outA, uint8_t* outB, int stride)
+                               __attribute__((always_inline)) {
+#if TARN_X86_VECTORS
+        if (kLevel == VectorLevel::Avx2 && !mb.isWide[b] && !mb.isWide[b + 1] &&
+            (mb.last[b] | mb.last[b + 1]) != 0) {
+            avx2::NarrowTransformPair(mb.narrow[b], mb.last[b], outA, mb.narrow[b + 1],
+                                      mb.last[b + 1], outB, stride);
+            ClearBlock(mb.narrow[b], mb.last[b]);
+            ClearBlock(mb.narrow[b + 1], mb.last[b + 1]);
+            return;
+        }
+#endif
+        store(b, outA, stride);
+        store(b + 1, outB, stride);
+    };
 
     const int lumaStride = job.lumaStride;
     const int chromaStride = job.chromaStride;
@@ -187,15 +201,10 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
             }
             if (lumaCoded) {
                 uint8_t* out = yRow + mx * 16;
-                store(0, out, lumaStride);
-                store(1, out + 8, lumaStride);
-                store(2, out + 8 * lumaStride, lumaStride);
-                store(3, out + 8 * lumaStride + 8, lumaStride);
+                storePair(0, out, out + 8, lumaStride);
+                storePair(2, out + 8 * lumaStride, out + 8 * lumaStride + 8, lumaStride);
             }
-            if (chromaCoded) {
-                store(4, cbRow + mx * 8, chromaStride);
-                store(5, crRow + mx * 8, chromaStride);
-            }
+            if (chromaCoded) storePair(4, cbRow + mx * 8, crRow + mx * 8, chromaStride);
             // The data ran out: what follows would be decoded from zero bits; the rest of the
             // picture keeps its samples instead.
             if (br.PastEnd()) return;

@@ -16,4 +16,10 @@ void InverseTransform(const uint32_t* in, int last, uint8_t* out, int stride);
 // A block of 16-bit terms that passes kNarrowLimit, natural order, 16-byte aligned.
 void NarrowTransform(const int16_t* in, int last, uint8_t* out, int stride);
 
+// Two such blocks at once, into rows `stride` bytes apart at outA and outB (16 consecutive bytes
+// a row when outB is outA + 8). One of them may hold only its DC term (`last` 0): the transform
+// gives such a block FillBlock's 64 equal samples.
+void NarrowTransformPair(const int16_t* a, int lastA, uint8_t* outA, const int16_t* b, int lastB,
+                         uint8_t* outB, int stride);
+
 }  // namespace tarn::video::avx2
