@@ -64,12 +64,12 @@ void BuildFast(const HuffmanDefinition& table, bool ac, FastEntry* fast) {
                 FastEntry& e = fast[(code << spare) | j];
                 if (size == 0) {
                     // DC difference 0, zero-run of 16, or end of block.
-                    e = {0, static_cast<uint8_t>(ac && run == 0 ? kEndOfBlock : run),
-                         static_cast<uint8_t>(len)};
+                    e = {static_cast<uint8_t>(len),
+                         static_cast<uint8_t>(ac && run == 0 ? kEndOfBlock : run), 0};
                 } else {
                     const uint32_t bits = (j >> (spare - size)) & ((1u << size) - 1);
-                    e = {static_cast<int16_t>(Extend(bits, size)), static_cast<uint8_t>(run),
-                         static_cast<uint8_t>(len + size)};
+                    e = {static_cast<uint8_t>(len + size), static_cast<uint8_t>(run),
+                         static_cast<int16_t>(Extend(bits, size))};
                 }
             }
         }

@@ -44,10 +44,12 @@ struct HuffmanTable {
 // magnitude bits fit: `length` bits give `run` zeros and then `value` (for DC tables run is 0 and
 // value the DC difference). A zero-run of 16 is run 15 with value 0; the end of block is run
 // kEndOfBlock. length 0: the code or its magnitude is longer; take the plain path.
+// The length comes first, in the low byte of the entry's word, where a shift by it can take it
+// without extracting it first.
 struct FastEntry {
-    int16_t value;
-    uint8_t run;
     uint8_t length;
+    uint8_t run;
+    int16_t value;
 };
 constexpr uint8_t kEndOfBlock = 0x80;
 constexpr int kFastBits = 11;
