@@ -111,7 +111,7 @@ Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t) {
 }
 
 WideBlock DecodeWideBlock(BitReader br, const HuffmanTable& dc, const FastEntry* dcFast,
-                          const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
+                          const HuffmanTable& ac, const FastEntry* acFast, const TermFactors* m,
                           uint32_t pred, uint32_t* coef) {
     uint64_t unused = 0;
     const int last = DecodeBlock(br, dc, dcFast, ac, acFast, m, pred, coef, unused);

@@ -134,21 +134,18 @@ struct Symbol {
 // so stays in registers in the block loop. Out of line: the fast tables resolve most codes.
 Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t);
 
-inline uint32_t Magnitude(uint32_t v) {
-    return static_cast<int32_t>(v) < 0 ? 0u - v : v;
-}
-
 // Decodes one block into `coef` (natural order, zero on entry). `pred` is the component's DC
 // predictor in quantised units; the multipliers are linear, so this equals predicting the
 // dequantised value. Returns the highest zig-zag position written (0: the DC term only).
 // With 16-bit terms (Coef = int16_t) each is stored modulo 2^16 and `magnitude` gets the sum
-// checked against kNarrowLimit (each term is below 2^15 x 2^11: magnitude bits, multiplier).
-// Inlined into the decoding pass, whose reader then lives in
-// registers.
+// checked against kNarrowLimit: |value| x narrowWeight, the same as |value x multiplier| x
+// 256 g(row), as no term's product comes near 2^31 (below 2^15 x 2^11: magnitude bits,
+// multiplier). Inlined into the decoding pass, whose reader then lives in registers.
 template <typename Coef>
 __attribute__((always_inline)) inline int DecodeBlock(
     BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast, const HuffmanTable& ac,
-    const FastEntry* acFast, const uint32_t* m, uint32_t& pred, Coef* coef, uint64_t& magnitude) {
+    const FastEntry* acFast, const TermFactors* m, uint32_t& pred, Coef* coef,
+    uint64_t& magnitude) {
     constexpr bool kNarrow = std::is_same_v<Coef, int16_t>;
     br.Fill();
     if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
@@ -160,20 +157,20 @@ __attribute__((always_inline)) inline int DecodeBlock(
         if (s.value != 0)
             pred += static_cast<uint32_t>(Extend(br.Take(s.value), s.value));
     }
-    coef[0] = static_cast<Coef>(pred * m[0]);
+    coef[0] = static_cast<Coef>(pred * m[0].multiplier);
 
     int k = 1;
     int last = 0;
     while (k < 64) {
         br.Fill();
         const FastEntry e = acFast[br.Peek(kFastBits)];
-        uint32_t v;
+        int32_t value;
         if (e.length != 0) {
             br.Skip(e.length);
             if (e.run == kEndOfBlock) break;
             // A zero-run of 16 stores a zero 15 places on, where nothing was stored yet.
             k += e.run;
-            v = static_cast<uint32_t>(e.value) * m[k];
+            value = e.value;
         } else {
             const Symbol s = DecodeSymbol(br.Peek(32), ac);
             br.Skip(s.length);
@@ -186,11 +183,13 @@ __attribute__((always_inline)) inline int DecodeBlock(
                 continue;
             }
             k += run;
-            v = static_cast<uint32_t>(Extend(br.Take(size), size)) * m[k];
+            value = Extend(br.Take(size), size);
         }
-        coef[kNaturalOrder[k]] = static_cast<Coef>(v);
-        if constexpr (kNarrow)
-            magnitude += uint64_t{Magnitude(v)} * kRowWeight[k];
+        coef[kNaturalOrder[k]] = static_cast<Coef>(static_cast<uint32_t>(value) * m[k].multiplier);
+        if constexpr (kNarrow) {
+            const uint32_t size = static_cast<uint32_t>(value < 0 ? -value : value);
+            magnitude += uint64_t{size} * m[k].narrowWeight;
+        }
         last = k++;
     }
     return last;
@@ -209,7 +208,7 @@ struct WideBlock {
     int last;
 };
 WideBlock DecodeWideBlock(BitReader br, const HuffmanTable& dc, const FastEntry* dcFast,
-                          const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
+                          const HuffmanTable& ac, const FastEntry* acFast, const TermFactors* m,
                           uint32_t pred, uint32_t* coef);
 
 // Reads the run-length macroblock map into `map` (2 * macroblocks entries, capacity

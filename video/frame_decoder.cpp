@@ -42,12 +42,32 @@
 
 namespace tarn::video {
 
+// What one decoding pass reads; filled by Configure, the input and map set by each Decode.
+struct DecodeJob {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t lumaStride = 0;    // W16: the width rounded up to whole macroblocks
+    int32_t chromaStride = 0;  // W16 / 2
+    const uint8_t* input = nullptr;
+    size_t inputLength = 0;  // bytes at input; nothing past them is read
+    uint8_t* y = nullptr;
+    uint8_t* cb = nullptr;
+    uint8_t* cr = nullptr;
+    const uint8_t* map = nullptr;  // the macroblock map, or none for a key picture
+    // The factors of each zig-zag position. The 16 entries past 63 repeat entry 63, for the runs
+    // a corrupt block carries past the end.
+    TermFactors lumaFactors[64 + 16] = {};
+    TermFactors chromaFactors[64 + 16] = {};
+};
+
 namespace {
 
-void BuildMultipliers(const uint8_t* base, int quality, uint32_t* out) {
+void BuildFactors(const uint8_t* base, int quality, TermFactors* out) {
     const auto q = ScaledQuantTable(base, quality);
     for (int i = 0; i < 64; ++i) {
-        out[kZigZagPosition[i]] = (static_cast<uint32_t>(q[i]) * kAanScales[i] + 2048) >> 12;
+        const int k = kZigZagPosition[i];
+        out[k].multiplier = (static_cast<uint32_t>(q[i]) * kAanScales[i] + 2048) >> 12;
+        out[k].narrowWeight = out[k].multiplier * kRowWeight[k];
     }
     for (int i = 64; i < 64 + 16; ++i) out[i] = out[63];
 }
@@ -124,7 +144,7 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
     MacroblockCoefficients mb{};
 
     const auto decode = [&](int b, const HuffmanTable& dc, const FastEntry* dcFast,
-                            const HuffmanTable& ac, const FastEntry* acFast, const uint32_t* m,
+                            const HuffmanTable& ac, const FastEntry* acFast, const TermFactors* m,
                             uint32_t& pred) __attribute__((always_inline)) {
         uint64_t magnitude = 0;
         if constexpr (kLevel == VectorLevel::Plain) {
@@ -189,15 +209,15 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
             const bool chromaCoded = map == nullptr || map[macroblocks + index] != 0;
             if (lumaCoded) {
                 for (int b = 0; b < 4; ++b) {
-                    decode(b, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast, job.lumaMultipliers,
+                    decode(b, t.lumaDc, t.lumaDcFast, t.lumaAc, t.lumaAcFast, job.lumaFactors,
                            predY);
                 }
             }
             if (chromaCoded) {
                 decode(4, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                       job.chromaMultipliers, predCb);
+                       job.chromaFactors, predCb);
                 decode(5, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                       job.chromaMultipliers, predCr);
+                       job.chromaFactors, predCr);
             }
             if (lumaCoded) {
                 uint8_t* out = yRow + mx * 16;
@@ -243,8 +263,8 @@ bool FrameDecoder::Configure(int width, int height, int quality) {
     job_->y = planes_.get();
     job_->cr = job_->y + static_cast<size_t>(w16) * h16;
     job_->cb = job_->cr + static_cast<size_t>(w16 / 2) * (h16 / 2);
-    BuildMultipliers(kLuminanceQuant, quality_, job_->lumaMultipliers);
-    BuildMultipliers(kChrominanceQuant, quality_, job_->chromaMultipliers);
+    BuildFactors(kLuminanceQuant, quality_, job_->lumaFactors);
+    BuildFactors(kChrominanceQuant, quality_, job_->chromaFactors);
     configured_ = true;
     return true;
 }
@@ -263,8 +283,8 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
     if (!configured_ || mode != kMode) return;
     if (keyPicture && quality != quality_) {
         quality_ = quality;
-        BuildMultipliers(kLuminanceQuant, quality_, job_->lumaMultipliers);
-        BuildMultipliers(kChrominanceQuant, quality_, job_->chromaMultipliers);
+        BuildFactors(kLuminanceQuant, quality_, job_->lumaFactors);
+        BuildFactors(kChrominanceQuant, quality_, job_->chromaFactors);
     }
     job_->input = input;
     job_->inputLength = input != nullptr ? length : 0;
@@ -280,6 +300,22 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
             RunDecodePass<VectorLevel::Plain>(*job_, macroblocks_, map_.get());
             break;
     }
+}
+
+const uint8_t* FrameDecoder::Y() const {
+    return job_ ? job_->y : nullptr;
+}
+const uint8_t* FrameDecoder::Cr() const {
+    return job_ ? job_->cr : nullptr;
+}
+const uint8_t* FrameDecoder::Cb() const {
+    return job_ ? job_->cb : nullptr;
+}
+int FrameDecoder::LumaStride() const {
+    return job_ ? job_->lumaStride : 0;
+}
+int FrameDecoder::ChromaStride() const {
+    return job_ ? job_->chromaStride : 0;
 }
 
 }  // namespace tarn::video

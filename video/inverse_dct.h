@@ -67,6 +67,15 @@ constexpr const uint16_t* kRowWeight = kMaxRowColumn.weight;
 // 5-14). Blocks are checked by 256 W, summed as they are decoded.
 constexpr uint64_t kNarrowLimit = 32000 * 256;
 
+// What the entropy decoder multiplies the term at one zig-zag position by.
+struct TermFactors {
+    // Quantiser x AAN scale, 2 fraction bits: dequantisation folded into the transform's scaling.
+    uint32_t multiplier;
+    // multiplier x 256 g(row): the term's share of the sum checked against kNarrowLimit, for each
+    // unit of its magnitude.
+    uint32_t narrowWeight;
+};
+
 // Inverse-transforms one block of 32-bit terms (natural order, dequantised) into 8 rows of 8
 // samples at `out`, `stride` bytes apart.
 void InverseTransform(const uint32_t* in, uint8_t* out, int stride);
