@@ -128,7 +128,9 @@ struct MacroblockCoefficients {
 };
 
 template <VectorLevel kLevel>
-void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
+__attribute__((always_inline)) inline void RunDecodePass(const DecodeJob& job,
+                                                         size_t macroblocks,
+                                                         uint8_t* mapBuffer) {
     const EntropyTables& t = GetEntropyTables();
     const uint8_t* in = job.input;
     size_t length = in != nullptr ? job.inputLength : 0;
@@ -232,8 +234,22 @@ void RunDecodePass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer)
     }
 }
 
-}  // namespace
+// The pass for each level. The AVX2 one is compiled for AVX2 and BMI2 (which every AVX2
+// processor has): the reader's shifts by a code's length then take one instruction.
+void RunPlainPass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
+    RunDecodePass<VectorLevel::Plain>(job, macroblocks, mapBuffer);
+}
+#if TARN_X86_VECTORS
+void RunSse2Pass(const DecodeJob& job, size_t macroblocks, uint8_t* mapBuffer) {
+    RunDecodePass<VectorLevel::Sse2>(job, macroblocks, mapBuffer);
+}
+__attribute__((target("avx2,bmi2"))) void RunAvx2Pass(const DecodeJob& job, size_t macroblocks,
+                                                      uint8_t* mapBuffer) {
+    RunDecodePass<VectorLevel::Avx2>(job, macroblocks, mapBuffer);
+}
+#endif
 
+}  // namespace
 
 FrameDecoder::FrameDecoder() {
     GetEntropyTables();
@@ -290,15 +306,17 @@ void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t*
     job_->inputLength = input != nullptr ? length : 0;
     job_->map = keyPicture ? nullptr : map_.get();
     switch (CurrentVectorLevel()) {
+#if TARN_X86_VECTORS
         case VectorLevel::Avx2:
-            RunDecodePass<VectorLevel::Avx2>(*job_, macroblocks_, map_.get());
-            break;
+            RunAvx2Pass(*job_, macroblocks_, map_.get());
+            return;
         case VectorLevel::Sse2:
-            RunDecodePass<VectorLevel::Sse2>(*job_, macroblocks_, map_.get());
-            break;
-        case VectorLevel::Plain:
-            RunDecodePass<VectorLevel::Plain>(*job_, macroblocks_, map_.get());
-            break;
+            RunSse2Pass(*job_, macroblocks_, map_.get());
+            return;
+#endif
+        default:
+            RunPlainPass(*job_, macroblocks_, map_.get());
+            return;
     }
 }
 
