@@ -198,12 +198,23 @@ int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1
     return x;
 }
 
-// Columns [x, width rounded up to even) of one row pair, fewer than 16, through the vector path
-// into a scratch block and copied out: the planes are padded to whole macroblocks, so the 16 luma
-// and 8 chroma samples read are there. False (nothing done) when the strides say they are not.
+// Columns [x, width rounded up to even) of one row pair, fewer than 16: the last 16 columns of the
+// rows converted again, or, in a picture narrower than that, through a scratch block copied out
+// (the planes are padded to whole macroblocks, so the 16 luma and 8 chroma samples read are
+// there). False (nothing done) when the strides say they are not.
 bool ConvertBgr24Tail(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
                       const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0, uint8_t* out1,
                       int x) {
+    const int end = (job.width + 1) & ~1;
+    if (end >= 16) {
+        // The 16 pixels that end the row, some of them converted again: the same bytes.
+        const int start = end - 16;
+        Terms t;
+        TARN_CHROMA_TERMS(cbRow, crRow, start, t);
+        TARN_CONVERT_ROW(y0, out0, start, t, Store48);
+        TARN_CONVERT_ROW(y1, out1, start, t, Store48);
+        return true;
+    }
     if (x + 16 > job.lumaStride || x / 2 + 8 > job.chromaStride) return false;
     alignas(16) uint8_t block0[48];
     alignas(16) uint8_t block1[48];
@@ -320,9 +331,10 @@ TARN_AVX2 inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const 
     ConvertRow32(y1, out1, bLo, bHi, gLo, gHi, rLo, rHi);
 }
 
-// Converts columns [0, x) of one row pair and returns x: the width rounded up to even where the
-// padded planes hold the 32 luma and 16 chroma samples of a last, partial step (converted into a
-// scratch block and copied out), else a multiple of 16 not above the width.
+// Converts columns [0, x) of one row pair and returns x: the width rounded up to even when a last,
+// partial step can be taken (as the last 32 columns of the rows converted again, or in a narrower
+// picture, where the padded planes hold its samples, through a scratch block copied out), else a
+// multiple of 16 not above the width.
 TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,
                                const uint8_t* cbRow, const uint8_t* crRow, uint8_t* out0,
                                uint8_t* out1) {
@@ -330,11 +342,18 @@ TARN_AVX2 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const u
     for (; x + 32 <= job.width; x += 32) {
         ConvertPair32(y0 + x, y1 + x, cbRow + x / 2, crRow + x / 2, out0 + 3 * x, out1 + 3 * x);
     }
+    const int end = (job.width + 1) & ~1;
+    if (x < job.width && end >= 32) {
+        // The 32 pixels that end the row, some of them converted again: the same bytes.
+        const int start = end - 32;
+        ConvertPair32(y0 + start, y1 + start, cbRow + start / 2, crRow + start / 2,
+                      out0 + 3 * start, out1 + 3 * start);
+        return end;
+    }
     if (x < job.width && x + 32 <= job.lumaStride && x / 2 + 16 <= job.chromaStride) {
         alignas(32) uint8_t block0[96];
         alignas(32) uint8_t block1[96];
         ConvertPair32(y0 + x, y1 + x, cbRow + x / 2, crRow + x / 2, block0, block1);
-        const int end = (job.width + 1) & ~1;
         const size_t bytes = static_cast<size_t>(end - x) * 3;
         std::memcpy(out0 + 3 * x, block0, bytes);
         std::memcpy(out1 + 3 * x, block1, bytes);
