@@ -132,6 +132,14 @@ inline void Store48Spilling(uint8_t* out, __m128i b, __m128i g, __m128i r) {
     }
 }
 
+// (f c + 32768) >> 16 for samples c in -128..127 and |f| < 32768, in 16-bit lanes: the high half
+// of (c << 8) f is floor(c f / 256), and floor((floor(x / 256) + 128) / 256) = floor((x + 32768) /
+// 65536) for any integer x. No shuffles, unlike MultiplyAdd.
+inline __m128i RoundedHigh(__m128i c, int16_t f) {
+    const __m128i high = _mm_mulhi_epi16(_mm_slli_epi16(c, 8), _mm_set1_epi16(f));
+    return _mm_srai_epi16(_mm_add_epi16(high, _mm_set1_epi16(128)), 8);
+}
+
 // The blue, green and red chroma terms of 8 chroma samples, each doubled for the two
 // neighbouring pixels it serves: lo for pixels 0-7, hi for 8-15.
 struct Terms {
@@ -144,7 +152,6 @@ struct Terms {
     do {                                                                                           \
         const __m128i zero_ = _mm_setzero_si128();                                                 \
         const __m128i center_ = _mm_set1_epi16(128);                                               \
-        const __m128i two_ = _mm_set1_epi16(2);                                                    \
         const __m128i cb_ = _mm_sub_epi16(                                                         \
             _mm_unpacklo_epi8(                                                                     \
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>((cbRow) + (x) / 2)), zero_),      \
@@ -153,9 +160,8 @@ struct Terms {
             _mm_unpacklo_epi8(                                                                     \
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>((crRow) + (x) / 2)), zero_),      \
             center_);                                                                              \
-        const __m128i r_ = _mm_add_epi16(cr_, MultiplyAdd(cr_, two_, Pair(26345, 16384), zero_));  \
-        const __m128i b_ = _mm_add_epi16(_mm_add_epi16(cb_, cb_),                                  \
-                                         MultiplyAdd(cb_, two_, Pair(-14942, 16384), zero_));      \
+        const __m128i r_ = _mm_add_epi16(cr_, RoundedHigh(cr_, 26345));                            \
+        const __m128i b_ = _mm_add_epi16(_mm_add_epi16(cb_, cb_), RoundedHigh(cb_, -14942));       \
         const __m128i g_ =                                                                         \
             _mm_sub_epi16(MultiplyAdd(cb_, cr_, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr_); \
         (terms).bLo = _mm_unpacklo_epi16(b_, b_);                                                  \
@@ -237,6 +243,7 @@ namespace avx2 {
 
 using sse2::MultiplyAdd;
 using sse2::Pair;
+using sse2::RoundedHigh;
 using sse2::Terms;
 
 // Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero. Each
@@ -279,6 +286,11 @@ TARN_AVX2 inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
 }
 
 // The chroma terms of 16 chroma samples in 256-bit lanes: the same identities as above.
+TARN_AVX2 inline __m256i RoundedHigh(__m256i c, int16_t f) {
+    const __m256i high = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 8), _mm256_set1_epi16(f));
+    return _mm256_srai_epi16(_mm256_add_epi16(high, _mm256_set1_epi16(128)), 8);
+}
+
 TARN_AVX2 inline __m256i MultiplyAdd256(__m256i x, __m256i y, int low, int high, int add) {
     const __m256i pq = _mm256_set1_epi32(
         static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
@@ -315,14 +327,12 @@ TARN_AVX2 inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo
 TARN_AVX2 inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow,
                                     const uint8_t* crRow, uint8_t* out0, uint8_t* out1) {
     const __m256i center = _mm256_set1_epi16(128);
-    const __m256i two = _mm256_set1_epi16(2);
     const __m256i cb = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), center);
     const __m256i cr = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), center);
-    const __m256i r = _mm256_add_epi16(cr, MultiplyAdd256(cr, two, 26345, 16384, 0));
-    const __m256i b =
-        _mm256_add_epi16(_mm256_add_epi16(cb, cb), MultiplyAdd256(cb, two, -14942, 16384, 0));
+    const __m256i r = _mm256_add_epi16(cr, RoundedHigh(cr, 26345));
+    const __m256i b = _mm256_add_epi16(_mm256_add_epi16(cb, cb), RoundedHigh(cb, -14942));
     const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
     const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
     const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
@@ -570,13 +580,6 @@ TARN_AVX2 inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative)
     negative = _mm256_unpacklo_epi8(n, n);
 }
 
-// (f c + 32768) >> 16 for samples c in -128..127 and |f| < 32768, in 16-bit lanes: the high half
-// of (c << 8) f is floor(c f / 256), and floor((floor(x / 256) + 128) / 256) = floor((x + 32768) /
-// 65536) for any integer x.
-TARN_AVX2 inline __m256i RoundedHigh(__m256i c, int16_t f) {
-    const __m256i high = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 8), _mm256_set1_epi16(f));
-    return _mm256_srai_epi16(_mm256_add_epi16(high, _mm256_set1_epi16(128)), 8);
-}
 
 TARN_AVX2 inline __m256i Load2x16(const uint8_t* low, ptrdiff_t highOffset) {
     return Halves(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low)),
