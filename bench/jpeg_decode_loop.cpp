@@ -43,12 +43,14 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 int MakeInputs(int argc, char** argv) {
-    if (argc < 3) return Usage();
+    if (argc < 3)
+        return Usage();
     const std::string dir = argv[2];
     int width = 320, height = 240, quality = 70;
     for (int i = 3; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--size") == 0) {
-            if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2) return Usage();
+            if (std::sscanf(argv[i + 1], "%dx%d", &width, &height) != 2)
+                return Usage();
         } else if (std::strcmp(argv[i], "--quality") == 0) {
             quality = std::atoi(argv[i + 1]);
         } else {
@@ -81,7 +83,8 @@ int Decode(int argc, char** argv) {
             files.emplace_back(argv[i]);
         }
     }
-    if (files.empty() || output.empty()) return Usage();
+    if (files.empty() || output.empty())
+        return Usage();
 
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr err;
@@ -104,7 +107,8 @@ int Decode(int argc, char** argv) {
         height = static_cast<int>(cinfo.output_height);
         bgr.resize(static_cast<size_t>(width) * height * 3);
         rows.resize(static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y) rows[y] = bgr.data() + static_cast<size_t>(y) * width * 3;
+        for (int y = 0; y < height; ++y)
+            rows[y] = bgr.data() + static_cast<size_t>(y) * width * 3;
         // As many rows a call as libjpeg-turbo will give.
         while (cinfo.output_scanline < cinfo.output_height) {
             jpeg_read_scanlines(&cinfo, rows.data() + cinfo.output_scanline,
@@ -133,7 +137,9 @@ int Decode(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "make-inputs") == 0) return MakeInputs(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0) return Decode(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "make-inputs") == 0)
+        return MakeInputs(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "decode") == 0)
+        return Decode(argc, argv);
     return Usage();
 }

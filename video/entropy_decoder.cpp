@@ -15,12 +15,14 @@ void BuildHuffmanTable(const HuffmanDefinition& table, int lookBits, HuffmanTabl
     uint32_t codes[257];
     int n = 0;
     for (int len = 1; len <= 16; ++len) {
-        for (int i = 0; i < table.counts[len - 1]; ++i) sizes[n++] = len;
+        for (int i = 0; i < table.counts[len - 1]; ++i)
+            sizes[n++] = len;
     }
     uint32_t code = 0;
     int size = sizes[0];
     for (int i = 0; i < n;) {
-        while (i < n && sizes[i] == size) codes[i++] = code++;
+        while (i < n && sizes[i] == size)
+            codes[i++] = code++;
         code <<= 1;
         ++size;
     }
@@ -38,7 +40,8 @@ void BuildHuffmanTable(const HuffmanDefinition& table, int lookBits, HuffmanTabl
     t.maxCode[17] = 0xFFFFF;
     std::copy(table.values, table.values + table.valueCount, t.values);
     for (int i = 0; i < n; ++i) {
-        if (sizes[i] > lookBits) continue;
+        if (sizes[i] > lookBits)
+            continue;
         const int spare = lookBits - sizes[i];
         const uint32_t base = codes[i] << spare;
         for (uint32_t j = 0; j < (1u << spare); ++j) {
@@ -49,16 +52,19 @@ void BuildHuffmanTable(const HuffmanDefinition& table, int lookBits, HuffmanTabl
 }
 
 void BuildFast(const HuffmanDefinition& table, bool ac, FastEntry* fast) {
-    for (int i = 0; i < (1 << kFastBits); ++i) fast[i] = {0, 0, 0};
+    for (int i = 0; i < (1 << kFastBits); ++i)
+        fast[i] = {0, 0, 0};
     uint32_t code = 0;
     int k = 0;
     for (int len = 1; len <= 16; ++len, code <<= 1) {
         for (int i = 0; i < table.counts[len - 1]; ++i, ++k, ++code) {
-            if (len > kFastBits) continue;
+            if (len > kFastBits)
+                continue;
             const int symbol = table.values[k];
             const int size = ac ? symbol & 15 : symbol;
             const int run = ac ? symbol >> 4 : 0;
-            if (len + size > kFastBits) continue;
+            if (len + size > kFastBits)
+                continue;
             const int spare = kFastBits - len;
             for (uint32_t j = 0; j < (1u << spare); ++j) {
                 FastEntry& e = fast[(code << spare) | j];
@@ -129,10 +135,12 @@ size_t ReadMacroblockMap(const uint8_t* in, size_t length, uint8_t* map, size_t 
             // count < entries before and run <= 255: within the 256 spare entries.
             std::memset(map + count, value, run);
             count += run;
-            if (run < 255) value = value != 0 ? 0 : 1;
+            if (run < 255)
+                value = value != 0 ? 0 : 1;
         }
     }
-    if (count < entries) std::memset(map + count, 0, entries - count);
+    if (count < entries)
+        std::memset(map + count, 0, entries - count);
     return pos;
 }
 

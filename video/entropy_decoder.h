@@ -75,13 +75,14 @@ inline int32_t Extend(uint32_t bits, int size) {
 // bits below them are either zero or the bits that follow, so a refill may OR a whole 64-bit word
 // in at the count position. Past the end of the data every bit reads as zero.
 class BitReader {
-public:
+  public:
     BitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
     // Makes at least 32 bits available: enough for any code (up to 17 bits with an overlong
     // one) and its magnitude bits.
     void Fill() {
-        if (count_ < 32) Refill();
+        if (count_ < 32)
+            Refill();
     }
     // The next n bits (1 <= n <= 32), not taken.
     uint32_t Peek(int n) const { return static_cast<uint32_t>(buffer_ >> (64 - n)); }
@@ -97,7 +98,7 @@ public:
     // True once more bits were taken than the data holds.
     bool PastEnd() const { return pos_ * 8 > size_ * 8 + static_cast<size_t>(count_); }
 
-private:
+  private:
     void Refill() {
         uint64_t word;
         if (pos_ + 8 <= size_) {
@@ -107,7 +108,8 @@ private:
             word = 0;
             for (size_t i = 0; i < 8; ++i) {
                 word <<= 8;
-                if (pos_ + i < size_) word |= data_[pos_ + i];
+                if (pos_ + i < size_)
+                    word |= data_[pos_ + i];
             }
         }
         buffer_ |= word >> count_;
@@ -142,10 +144,12 @@ Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t);
 // 256 g(row), as no term's product comes near 2^31 (below 2^15 x 2^11: magnitude bits,
 // multiplier). Inlined into the decoding pass, whose reader then lives in registers.
 template <typename Coef>
-__attribute__((always_inline)) inline int DecodeBlock(
-    BitReader& br, const HuffmanTable& dc, const FastEntry* dcFast, const HuffmanTable& ac,
-    const FastEntry* acFast, const TermFactors* m, uint32_t& pred, Coef* coef,
-    uint64_t& magnitude) {
+__attribute__((always_inline)) inline int DecodeBlock(BitReader& br, const HuffmanTable& dc,
+                                                      const FastEntry* dcFast,
+                                                      const HuffmanTable& ac,
+                                                      const FastEntry* acFast, const TermFactors* m,
+                                                      uint32_t& pred, Coef* coef,
+                                                      uint64_t& magnitude) {
     constexpr bool kNarrow = std::is_same_v<Coef, int16_t>;
     br.Fill();
     if (const FastEntry d = dcFast[br.Peek(kFastBits)]; d.length != 0) {
@@ -167,7 +171,8 @@ __attribute__((always_inline)) inline int DecodeBlock(
         int32_t value;
         if (e.length != 0) {
             br.Skip(e.length);
-            if (e.run == kEndOfBlock) break;
+            if (e.run == kEndOfBlock)
+                break;
             // A zero-run of 16 stores a zero 15 places on, where nothing was stored yet.
             k += e.run;
             value = e.value;

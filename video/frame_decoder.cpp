@@ -69,7 +69,8 @@ void BuildFactors(const uint8_t* base, int quality, TermFactors* out) {
         out[k].multiplier = (static_cast<uint32_t>(q[i]) * kAanScales[i] + 2048) >> 12;
         out[k].narrowWeight = out[k].multiplier * kRowWeight[k];
     }
-    for (int i = 64; i < 64 + 16; ++i) out[i] = out[63];
+    for (int i = 64; i < 64 + 16; ++i)
+        out[i] = out[63];
 }
 
 // Inverse-transforms one decoded block of 32-bit terms (`last`: its highest zig-zag position)
@@ -128,8 +129,7 @@ struct MacroblockCoefficients {
 };
 
 template <VectorLevel kLevel>
-__attribute__((always_inline)) inline void RunDecodePass(const DecodeJob& job,
-                                                         size_t macroblocks,
+__attribute__((always_inline)) inline void RunDecodePass(const DecodeJob& job, size_t macroblocks,
                                                          uint8_t* mapBuffer) {
     const EntropyTables& t = GetEntropyTables();
     const uint8_t* in = job.input;
@@ -180,7 +180,7 @@ __attribute__((always_inline)) inline void RunDecodePass(const DecodeJob& job,
     // Blocks b and b + 1, rows `stride` apart in both: with AVX2 two 16-bit blocks take one
     // transform, unless both hold only their DC terms.
     const auto storePair = [&](int b, uint8_t* outA, uint8_t* outB, int stride)
-                               __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
 #if TARN_X86_VECTORS
         if (kLevel == VectorLevel::Avx2 && !mb.isWide[b] && !mb.isWide[b + 1] &&
             (mb.last[b] | mb.last[b + 1]) != 0) {
@@ -216,20 +216,22 @@ __attribute__((always_inline)) inline void RunDecodePass(const DecodeJob& job,
                 }
             }
             if (chromaCoded) {
-                decode(4, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                       job.chromaFactors, predCb);
-                decode(5, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast,
-                       job.chromaFactors, predCr);
+                decode(4, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast, job.chromaFactors,
+                       predCb);
+                decode(5, t.chromaDc, t.chromaDcFast, t.chromaAc, t.chromaAcFast, job.chromaFactors,
+                       predCr);
             }
             if (lumaCoded) {
                 uint8_t* out = yRow + mx * 16;
                 storePair(0, out, out + 8, lumaStride);
                 storePair(2, out + 8 * lumaStride, out + 8 * lumaStride + 8, lumaStride);
             }
-            if (chromaCoded) storePair(4, cbRow + mx * 8, crRow + mx * 8, chromaStride);
+            if (chromaCoded)
+                storePair(4, cbRow + mx * 8, crRow + mx * 8, chromaStride);
             // The data ran out: what follows would be decoded from zero bits; the rest of the
             // picture keeps its samples instead.
-            if (br.PastEnd()) return;
+            if (br.PastEnd())
+                return;
         }
     }
 }
@@ -258,11 +260,13 @@ FrameDecoder::FrameDecoder() {
 FrameDecoder::~FrameDecoder() = default;
 
 bool FrameDecoder::Configure(int width, int height, int quality) {
-    if (configured_) Release();
+    if (configured_)
+        Release();
     width_ = static_cast<int16_t>(width);
     height_ = static_cast<int16_t>(height);
     quality_ = static_cast<int16_t>(quality);
-    if (width_ < 0 || height_ < 0) return false;
+    if (width_ < 0 || height_ < 0)
+        return false;
 
     const int w16 = (width_ + 15) & ~15;
     const int h16 = (height_ + 15) & ~15;
@@ -296,7 +300,8 @@ void FrameDecoder::Release() {
 
 void FrameDecoder::Decode(bool keyPicture, int quality, int mode, const uint8_t* input,
                           size_t length) {
-    if (!configured_ || mode != kMode) return;
+    if (!configured_ || mode != kMode)
+        return;
     if (keyPicture && quality != quality_) {
         quality_ = quality;
         BuildFactors(kLuminanceQuant, quality_, job_->lumaFactors);

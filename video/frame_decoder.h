@@ -15,7 +15,7 @@ namespace tarn::video {
 struct DecodeJob;
 
 class FrameDecoder {
-public:
+  public:
     // The only decoding mode units use.
     static constexpr int kMode = 2;
 
@@ -51,7 +51,7 @@ public:
     int ChromaStride() const;
     size_t PlaneBytes() const { return planeBytes_; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> planes_;
     std::unique_ptr<uint8_t[]> map_;
     int32_t width_ = 0;

@@ -76,11 +76,13 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
         const uint32_t* col = in + c;
         uint32_t* w = ws + c;
         if ((col[8] | col[16] | col[24] | col[32] | col[40] | col[48] | col[56]) == 0) {
-            for (int r = 0; r < 8; ++r) w[8 * r] = col[0];
+            for (int r = 0; r < 8; ++r)
+                w[8 * r] = col[0];
             continue;
         }
         const Butterfly b(col[0], col[8], col[16], col[24], col[32], col[40], col[48], col[56]);
-        for (int r = 0; r < 8; ++r) w[8 * r] = b.o[r];
+        for (int r = 0; r < 8; ++r)
+            w[8 * r] = b.o[r];
     }
     for (int r = 0; r < 8; ++r, out += stride) {
         const uint32_t* w = ws + 8 * r;
@@ -89,13 +91,15 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
             continue;
         }
         const Butterfly b(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
-        for (int i = 0; i < 8; ++i) out[i] = Sample(b.o[i]);
+        for (int i = 0; i < 8; ++i)
+            out[i] = Sample(b.o[i]);
     }
 }
 
 void FillBlock(uint32_t dc, uint8_t* out, int stride) {
     const uint8_t v = Sample(dc);
-    for (int r = 0; r < 8; ++r, out += stride) std::memset(out, v, 8);
+    for (int r = 0; r < 8; ++r, out += stride)
+        std::memset(out, v, 8);
 }
 
 }  // namespace tarn::video

@@ -44,8 +44,10 @@ constexpr auto kMaxRowColumn = [] {
     uint8_t row = 0, column = 0;
     for (int k = 0; k < 80; ++k) {
         const uint8_t n = natural[k < 64 ? k : 63];
-        if (n / 8 > row) row = n / 8;
-        if (n % 8 > column) column = n % 8;
+        if (n / 8 > row)
+            row = n / 8;
+        if (n % 8 > column)
+            column = n % 8;
         t.row[k] = row;
         t.column[k] = column;
         t.weight[k] = weightByRow[n / 8];

@@ -178,8 +178,7 @@ inline void Transpose(__m256i* v) {
 }
 
 inline __m256i Centre(__m256i o) {
-    return _mm256_add_epi16(_mm256_srai_epi16(_mm256_slli_epi16(o, 1), 6),
-                            _mm256_set1_epi16(128));
+    return _mm256_add_epi16(_mm256_srai_epi16(_mm256_slli_epi16(o, 1), 6), _mm256_set1_epi16(128));
 }
 
 template <bool kLowRows, bool kLowColumns>

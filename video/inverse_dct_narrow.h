@@ -115,7 +115,6 @@ inline void InverseTransform(const int16_t* in, uint8_t* out, int stride) {
     }
 }
 
-
 // The variant for a block's highest zig-zag position `last` (at least 1).
 inline void TransformBlock(const int16_t* in, int last, uint8_t* out, int stride) {
     const bool lowRows = kMaxRow[last] < 4;

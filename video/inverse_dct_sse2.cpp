@@ -155,7 +155,8 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     }
     // column[k]: output column k of rows 0-7 as 16-bit values (|value| < 512 after Wrap10).
     __m128i column[8];
-    for (int k = 0; k < 8; ++k) column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
+    for (int k = 0; k < 8; ++k)
+        column[k] = _mm_packs_epi32(Wrap10(top[k]), Wrap10(bottom[k]));
     Transpose8x16(column);  // now the rows
     const __m128i* rows = column;
     // + 128, clamped to 0..255 by the unsigned saturating pack: the range table's mapping.
