@@ -72,11 +72,16 @@ inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo, __m256i 
     const __m256i v0 = Interleave(b, g, r, 0);
     const __m256i v1 = Interleave(b, g, r, 1);
     const __m256i v2 = Interleave(b, g, r, 2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(v0, v1, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
-                        _mm256_permute2x128_si256(v2, v0, 0x30));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64),
-                        _mm256_permute2x128_si256(v1, v2, 0x31));
+    // Stored a lane at a time: a store of the high lane needs no shuffle.
+    const auto store = [](uint8_t* p, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    };
+    store(out, _mm256_castsi256_si128(v0));
+    store(out + 16, _mm256_castsi256_si128(v1));
+    store(out + 32, _mm256_castsi256_si128(v2));
+    store(out + 48, _mm256_extracti128_si256(v0, 1));
+    store(out + 64, _mm256_extracti128_si256(v1, 1));
+    store(out + 80, _mm256_extracti128_si256(v2, 1));
 }
 
 // 32 pixels of a row pair from 32 luma samples of each row and 16 of each chroma row.
