@@ -1,5 +1,5 @@
 // The AVX2 inverse DCT (what it computes: the header). This file is built with -mavx2, so every
-// function in it may use AVX2: it defines nothing with external linkage but the two entry points,
+// function in it may use AVX2: it defines nothing with external linkage but the entry points,
 // and includes only headers whose code has internal linkage or is made of intrinsics.
 #include "video/inverse_dct_avx2.h"
 
