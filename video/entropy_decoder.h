@@ -6,7 +6,7 @@
 // zero and nothing beyond the data is ever loaded. Every Huffman table carries the T.81 MAXCODE /
 // value offset pair for codes of any length and a lookahead table (5 bits for DC tables, 11 for
 // AC) that resolves the common short codes with one lookup. Beside them, a "fast" table over the
-// next 11 bits resolves a whole coefficient (code, run and EXTENDed magnitude), a DC difference, a
+// next 10 bits resolves a whole coefficient (code, run and EXTENDed magnitude), a DC difference, a
 // zero run or the end of block with one lookup where code and magnitude bits fit; anything longer
 // takes the plain path, which gives the same result.
 //
@@ -40,8 +40,8 @@ struct HuffmanTable {
     uint8_t lookSymbol[2048] = {};
 };
 
-// A "fast" entry over the next 11 bits, resolving a whole coefficient where its code and its
-// magnitude bits fit: `length` bits give `run` zeros and then `value` (for DC tables run is 0 and
+// A "fast" entry over the next kFastBits bits, resolving a whole coefficient where its code and
+// its magnitude bits fit: `length` bits give `run` zeros and then `value` (for DC tables run is 0 and
 // value the DC difference). A zero-run of 16 is run 15 with value 0; the end of block is run
 // kEndOfBlock. length 0: the code or its magnitude is longer; take the plain path.
 // The length comes first, in the low byte of the entry's word, where a shift by it can take it
@@ -52,7 +52,9 @@ struct FastEntry {
     int16_t value;
 };
 constexpr uint8_t kEndOfBlock = 0x80;
-constexpr int kFastBits = 11;
+// 10 bits catch most coefficients of camera pictures; 11 or 12 catch a few more but make the four
+// tables too large to stay in the level-1 cache beside the rest, and are slower.
+constexpr int kFastBits = 10;
 
 // The decoder's Huffman tables (Annex K, the only ones units use), built once on first use and
 // read-only afterwards.

@@ -3,7 +3,7 @@
 //
 // Entropy decoding (video/entropy_decoder.*, T.81 F.2.2): a 64-bit bit buffer refilled a whole
 // word at a time; Huffman lookahead tables, and "fast" tables that resolve a whole coefficient
-// (code, run and EXTENDed magnitude) with one lookup where code and magnitude bits fit in 11 bits.
+// (code, run and EXTENDed magnitude) with one lookup where code and magnitude bits fit in 10 bits.
 // The macroblock map of partial pictures is read there too.
 //
 // Dequantisation is folded into the AAN scale factors (multiplier = quantiser x scale, 2 fraction
