@@ -73,7 +73,8 @@ inline void Store48Spilling(uint8_t* out, __m128i b, __m128i g, __m128i r) {
                           pack(_mm_unpacklo_epi16(bgHi, rHi)), pack(_mm_unpackhi_epi16(bgHi, rHi))};
     for (int i = 0; i < 4; ++i) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * i), p[i]);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 12 * i + 6), _mm_castsi128_pd(p[i]));
+        // (movhps: a store of the high half; the address is not 8-byte aligned.)
+        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 12 * i + 6), _mm_castsi128_ps(p[i]));
     }
 }
 
