@@ -19,12 +19,15 @@
 // entropy decoder stores the terms as 16-bit values and sums their magnitudes weighted by how far
 // each can move a multiplied value; a block whose sum shows that none can leave 16 bits (nearly
 // all) is transformed in 16-bit lanes, eight columns or rows at a time
-// (video/inverse_dct_narrow.h), whose sums modulo 2^16 give the same output bits. The rare other
-// blocks are decoded again as 32-bit terms.
+// (video/inverse_dct_narrow.h), whose sums modulo 2^16 give the same output bits; with AVX2 two
+// such blocks (the two luma blocks side by side, or Cb and Cr) share one transform, one in each
+// 128-bit lane. The rare other blocks are decoded again as 32-bit terms.
 //
 // This file runs the pass: for each macroblock, the map's flags decide which blocks are coded;
 // the six blocks are decoded whole before any is transformed, and each transformed block's
-// coefficients are cleared again, so the arrays are zero whenever a block starts.
+// coefficients are cleared again, so the arrays are zero whenever a block starts. The pass is
+// compiled once for each level; the AVX2 one for AVX2 and BMI2, whose shifts by a register take
+// one instruction on the bit reader's critical path.
 #include "video/frame_decoder.h"
 
 #include <cstring>
