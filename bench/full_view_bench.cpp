@@ -5,7 +5,7 @@
 // view, through FullScreenView::DrawPicture (turned 16-bit conversion through the video mask
 // straight into display memory, then both strips). The ratio full view / decode alone (frames per
 // second, least time of the repetitions) is the share of the decoder's speed that the full view
-// keeps; the goal is 0.85 or more. The same pair at the lower vector levels follows.
+// keeps; the goal is 0.9 or more. The same pair at the lower vector levels follows.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     static const char* const kLevels[] = {"plain", "SSE2", "AVX2"};
     std::printf(
         "\nfull view / decode alone, frames per second at 320 x 240, quality %d, least CPU "
-        "time of the repetitions (goal 0.85 or more):\n",
+        "time of the repetitions (goal 0.9 or more):\n",
         kQuality);
     const struct {
         const char* label;

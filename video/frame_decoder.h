@@ -12,26 +12,10 @@
 
 namespace tarn::video {
 
-// What one decoding pass reads; filled by Configure, the input and map set by each Decode.
-struct DecodeJob {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t lumaStride = 0;    // W16: the width rounded up to whole macroblocks
-    int32_t chromaStride = 0;  // W16 / 2
-    const uint8_t* input = nullptr;
-    size_t inputLength = 0;  // bytes at input; nothing past them is read
-    uint8_t* y = nullptr;
-    uint8_t* cb = nullptr;
-    uint8_t* cr = nullptr;
-    const uint8_t* map = nullptr;  // the macroblock map, or none for a key picture
-    // Dequantising multipliers by zig-zag position: quantiser x AAN scale, 2 fraction bits. The
-    // 16 entries past 63 repeat entry 63, for the runs a corrupt block carries past the end.
-    uint32_t lumaMultipliers[64 + 16] = {};
-    uint32_t chromaMultipliers[64 + 16] = {};
-};
+struct DecodeJob;
 
 class FrameDecoder {
-public:
+  public:
     // The only decoding mode units use.
     static constexpr int kMode = 2;
 
@@ -60,14 +44,14 @@ public:
 
     // The plane buffer: Y (LumaStride() x H16), then Cr, then Cb (ChromaStride() x H16 / 2 each).
     const uint8_t* Planes() const { return planes_.get(); }
-    const uint8_t* Y() const { return job_ ? job_->y : nullptr; }
-    const uint8_t* Cr() const { return job_ ? job_->cr : nullptr; }
-    const uint8_t* Cb() const { return job_ ? job_->cb : nullptr; }
-    int LumaStride() const { return job_ ? job_->lumaStride : 0; }
-    int ChromaStride() const { return job_ ? job_->chromaStride : 0; }
+    const uint8_t* Y() const;
+    const uint8_t* Cr() const;
+    const uint8_t* Cb() const;
+    int LumaStride() const;
+    int ChromaStride() const;
     size_t PlaneBytes() const { return planeBytes_; }
 
-private:
+  private:
     std::unique_ptr<uint8_t[]> planes_;
     std::unique_ptr<uint8_t[]> map_;
     int32_t width_ = 0;

@@ -5,6 +5,9 @@
 #include <immintrin.h>
 
 namespace tarn::video {
+// Internal linkage: files built for AVX2 include this too, and their copy must not stand in for
+// the SSE2 one at link time.
+namespace {
 
 // Transposes the 8 x 8 block of 16-bit values in v[0..7], in place: afterwards v[k] holds element
 // k of every former v[i], in lane i.
@@ -27,4 +30,5 @@ inline void Transpose8x16(__m128i* v) {
     v[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+}  // namespace
 }  // namespace tarn::video

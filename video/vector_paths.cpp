@@ -11,7 +11,9 @@ namespace {
 VectorLevel Detect() {
 #if defined(__x86_64__) && defined(__SSE2__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? VectorLevel::Avx2 : VectorLevel::Sse2;
+    // The AVX2 paths also use BMI2, which came with AVX2 on every processor that has both.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") ? VectorLevel::Avx2
+                                                                             : VectorLevel::Sse2;
 #else
     return VectorLevel::Plain;
 #endif

@@ -110,7 +110,8 @@ TEST(ColourConvert, VectorPathsEqualThePlainOne) {
     struct Case {
         int width, height;
     };
-    for (Case c : {Case{320, 240}, Case{214, 160}, Case{37, 21}, Case{49, 19}}) {
+    for (Case c : {Case{320, 240}, Case{214, 160}, Case{37, 21}, Case{49, 19}, Case{27, 9},
+                   Case{13, 7}}) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         const int w16 = (c.width + 15) & ~15, h16 = (c.height + 15) & ~15;
         std::vector<uint8_t> planes(static_cast<size_t>(w16) * h16 * 3 / 2);
