@@ -67,6 +67,10 @@ TEST_F(TarnviewTest, FromAConsoleWithoutADisplay) {
     const std::string env = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR";
     const std::string console = env + " -u DISPLAY timeout 30 " TARNVIEW;
     const std::string deadDisplay = env + " DISPLAY=:4711 timeout 30 " TARNVIEW;
+    // The framebuffer platform gets as far as its input handlers (libinput, udev, xkbcommon)
+    // before it finds no screen, and the program ends from inside Qt's start-up, where nothing of
+    // the platform can be torn down: what those libraries hold is not a leak of the viewer's.
+    const std::string noScreen = env + " -u DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 30 " TARNVIEW;
     const std::string fix =
         "; set DISPLAY, or start with -platform offscreen (no window) or -platform linuxfb (a "
         "framebuffer)\n";
@@ -87,7 +91,7 @@ TEST_F(TarnviewTest, FromAConsoleWithoutADisplay) {
         {console, "-platform none-such --config " + config, 1,
          "tarnview: cannot open a display: the platform \"none-such\" could not start" + fix},
         // Starts, finds no framebuffer, and would have said so in four lines of its own.
-        {console, "-platform linuxfb:fb=/nonexistent/fb0 --config " + config, 1,
+        {noScreen, "-platform linuxfb:fb=/nonexistent/fb0 --config " + config, 1,
          "tarnview: cannot open a display: the platform \"linuxfb\" found no screen" + fix},
     };
     for (const auto& c : cases) {
