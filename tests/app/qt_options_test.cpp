@@ -1,6 +1,7 @@
 // Qt's own options set apart from the viewer's words before the QApplication is made, and the
 // line said when no display opens, as tables.
 #include "app/qt_options.h"
+#include "tests/app/argv_words.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,6 @@ namespace {
 
 using cmdline::kExitOk;
 using cmdline::kExitUsage;
-
-struct Words {
-    explicit Words(std::vector<std::string> args) : words(std::move(args)) {
-        words.insert(words.begin(), "tarnview");
-        for (auto& w : words) argv.push_back(w.data());
-    }
-    int Count() const { return static_cast<int>(argv.size()); }
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-};
 
 std::vector<std::string> Strings(const std::vector<char*>& words) {
     std::vector<std::string> out;

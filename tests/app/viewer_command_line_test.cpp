@@ -1,6 +1,7 @@
 // The tarnview command line: the read of what is left once Qt's own options are set apart, as
 // tables of argument lists and what they give or why they are refused.
 #include "app/viewer_command_line.h"
+#include "tests/app/argv_words.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,6 @@ namespace {
 using cmdline::kExitFailure;
 using cmdline::kExitOk;
 using cmdline::kExitUsage;
-
-struct Words {
-    explicit Words(std::vector<std::string> args) : words(std::move(args)) {
-        words.insert(words.begin(), "tarnview");
-        for (auto& w : words) argv.push_back(w.data());
-    }
-    int Count() const { return static_cast<int>(argv.size()); }
-    std::vector<std::string> words;
-    std::vector<char*> argv;
-};
 
 int Parse(std::vector<std::string> args, ViewerOptions& options, std::string& error) {
     Words w(std::move(args));

@@ -51,6 +51,7 @@ namespace {
 using platform::MakeLParam;
 using test::Envelope;
 using test::FrameEnvelope;
+using test::PixelAt;
 using test::LoopbackPeer;
 using test::Payloads;
 using test::RunFor;
@@ -84,12 +85,6 @@ std::vector<std::string> Requests(const std::vector<std::string>& sent) {
 uint32_t SpacedTicks() {
     static uint32_t tick = 0;
     return tick += 1000;
-}
-
-uint16_t PixelAt(const QImage& memory, int x, int y) {
-    uint16_t v;
-    std::memcpy(&v, memory.constScanLine(y) + 2 * x, 2);
-    return v;
 }
 
 class FullViewTest : public test::ViewerFixture {
@@ -308,11 +303,7 @@ TEST_F(FullViewPeerTest, LostConnectionInFullViewGoesBlackWithoutABox) {
     EXPECT_FALSE(view->PtzCapable());
     EXPECT_EQ(view->StripBitmaps(), (std::array<int, 2>{196, 290}));
     const QImage memory = window_->Display().Snapshot();
-    int lit = 0;
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 240; ++x)
-            lit += !(x < 16 && y < 64) && PixelAt(memory, x, y) != 0;
-    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(test::LitOutsideStrips(memory), 0);
 
     // Stepping is disabled: a tap on next posts nothing, nothing is selected.
     TapView(5, 40);

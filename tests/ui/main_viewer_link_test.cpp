@@ -58,12 +58,6 @@ std::vector<std::string> Requests(const std::vector<std::string>& sent) {
     return out;
 }
 
-uint16_t PixelAt(const QImage& memory, int x, int y) {
-    uint16_t v;
-    std::memcpy(&v, memory.constScanLine(y) + 2 * x, 2);
-    return v;
-}
-
 bool IsStaleRed(QRgb c) {
     return qRed(c) > 200 && qGreen(c) < 40 && qBlue(c) < 40;
 }
@@ -150,11 +144,7 @@ TEST_F(ViewerLinkTest, ALateFrameNeverPaintsOverTheBlackAfterAReadTimeOut) {
     peer_.Write(FrameEnvelope(320, 240));  // may fail: the viewer has closed the connection
     RunFor(400);
     const QImage memory = window_->Display().Snapshot();
-    int lit = 0;
-    for (int y = 0; y < 320; ++y)
-        for (int x = 0; x < 240; ++x)
-            lit += !(x < 16 && y < 64) && PixelAt(memory, x, y) != 0;
-    EXPECT_EQ(lit, 0);
+    EXPECT_EQ(test::LitOutsideStrips(memory), 0);
     EXPECT_TRUE(boxes_.empty());
 }
 

@@ -22,6 +22,23 @@ namespace tarn::test {
 
 inline constexpr int kPeerPictureQuality = 70;
 
+// One 16-bit pixel of the display memory's picture.
+inline uint16_t PixelAt(const QImage& memory, int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, memory.constScanLine(y) + 2 * x, 2);
+    return v;
+}
+
+// Pixels of the display memory that are not black, outside the full view's strips (the 16 x 64
+// at the top left).
+inline int LitOutsideStrips(const QImage& memory) {
+    int lit = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 240; ++x)
+            lit += !(x < 16 && y < 64) && PixelAt(memory, x, y) != 0;
+    return lit;
+}
+
 // The entropy-coded key picture, as the unit's encoder makes it.
 inline std::vector<uint8_t> KeyPictureData(int width, int height) {
     const auto rgb = video::test::MakePicture(video::test::PictureKind::Camera, width, height);
