@@ -67,6 +67,10 @@ FullScreenView::FullScreenView(int32_t camera, platform::MessageWindow* mainWind
     for (int y = 0; y < kMaskRows; ++y)
         std::fill_n(videoMask_.begin() + y * kFullViewPictureWidth + kMaskFirstColumn,
                     kFullViewPictureWidth - kMaskFirstColumn, uint8_t{0});
+    videoTileMarks_.resize(
+        static_cast<size_t>(video::MaskTileCount(kFullViewPictureWidth, kFullViewPictureHeight)));
+    video::MarkMaskTiles(videoMask_.data(), kFullViewPictureWidth, kFullViewPictureHeight,
+                         videoTileMarks_.data());
     // The strips are drawn after every picture: convert their bitmaps once, here.
     for (size_t i = 0; i < strips_.size(); ++i) {
         Strip& strip = strips_[i];
@@ -197,6 +201,7 @@ void FullScreenView::DrawPicture(video::ConvertJob job) {
         job.output = memory;
         job.outputStride = record.cbxPitch;
         job.mask = videoMask_.data();
+        job.tileMarks = videoTileMarks_.data();
         video::ConvertToRgb565Turned(job, record.cbxPitch, record.cbyPitch,
                                      static_cast<int>(record.cyHeight));
         DrawStrips(memory, record, ids);

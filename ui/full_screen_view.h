@@ -180,6 +180,7 @@ class FullScreenView {
     platform::DirectDisplay& display_;
     const platform::KeyList keys_;
     std::vector<uint8_t> videoMask_;
+    std::vector<uint8_t> videoTileMarks_;  // the mask's 16 x 16 tiles, marked once
     std::array<Strip, 10> strips_;
 
     // The view's state, under stateLock_.

@@ -5,6 +5,7 @@
 // and give the same bytes.
 #include "video/colour_convert.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -137,6 +138,24 @@ void ConvertRgb565Region(const ConvertJob& job, uint8_t* origin, int xPitch, int
 }
 
 }  // namespace
+
+void MarkMaskTiles(const uint8_t* mask, int width, int height, uint8_t* marks) {
+    const int tilesAcross = (width + 15) / 16;
+    for (int ty = 0; ty * 16 < height; ++ty)
+        for (int tx = 0; tx < tilesAcross; ++tx) {
+            bool anyShown = false, anyHidden = false;
+            for (int y = ty * 16; y < std::min(ty * 16 + 16, height); ++y)
+                for (int x = tx * 16; x < std::min(tx * 16 + 16, width); ++x) {
+                    if (mask[static_cast<ptrdiff_t>(y) * width + x] != 0)
+                        anyShown = true;
+                    else
+                        anyHidden = true;
+                }
+            marks[ty * tilesAcross + tx] = !anyHidden ? kTileShown
+                                           : anyShown ? kTileMixed
+                                                      : kTileHidden;
+        }
+}
 
 void ConvertToRgb565Turned(const ConvertJob& job, int xPitch, int yPitch, int screenRows) {
     // Address of picture pixel (0, 0); x moves by -yPitch, y by +xPitch.

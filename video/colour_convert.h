@@ -20,7 +20,27 @@ struct ConvertJob {
     const uint8_t* cb = nullptr;
     const uint8_t* cr = nullptr;
     const uint8_t* mask = nullptr;  // width x height bytes, 0 = leave the pixel (16-bit only)
+    // Optional, 16-bit only: the mask's tiles of 16 x 16 pixels marked by MarkMaskTiles, so that
+    // the conversion need not read the mask where a tile is wholly shown or wholly hidden.
+    const uint8_t* tileMarks = nullptr;
 };
+
+// What a 16 x 16 tile of the mask holds (tiles at the right and bottom edges count only the
+// pixels inside width x height).
+enum TileMark : uint8_t {
+    kTileHidden = 0,  // every mask byte is 0: the tile is not converted at all
+    kTileMixed = 1,   // some are 0: the screen is read where they are
+    kTileShown = 2,   // none is 0: the tile is stored without reading mask or screen
+};
+
+// The number of marks of a width x height mask: one a tile, a row of tiles after another.
+inline int MaskTileCount(int width, int height) {
+    return ((width + 15) / 16) * ((height + 15) / 16);
+}
+
+// Marks the mask's tiles into marks[0, MaskTileCount(width, height)). Done when the mask is made,
+// not for each picture.
+void MarkMaskTiles(const uint8_t* mask, int width, int height, uint8_t* marks);
 
 // Builds the colour tables; later calls do nothing. Call before converting (the converters also
 // make sure of it).

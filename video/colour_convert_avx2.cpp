@@ -177,8 +177,14 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
     const ptrdiff_t lumaHalf = 8 * static_cast<ptrdiff_t>(job.lumaStride);
     const ptrdiff_t chromaHalf = 4 * static_cast<ptrdiff_t>(job.chromaStride);
     const ptrdiff_t maskHalf = 8 * static_cast<ptrdiff_t>(job.width);
+    const int tilesAcross = (job.width + 15) / 16;
     for (int y0 = 0; y0 < h16; y0 += 16) {
         for (int x0 = 0; x0 < w16; x0 += 16) {
+            // Without marks the tile's mask is read along with its rows.
+            const int mark =
+                job.tileMarks ? job.tileMarks[(y0 / 16) * tilesAcross + x0 / 16] : -1;
+            if (mark == kTileHidden)
+                continue;
             __m256i left[8], right[8];
             __m256i least = _mm256_set1_epi8(1);  // the least mask byte of the tile, if not 0
             for (int r = 0; r < 8; r += 2) {
@@ -210,9 +216,10 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                                         _mm256_and_si256(_mm256_srli_epi16(blue, 3), blueBits));
                     left[k] = _mm256_unpacklo_epi8(low, high);
                     right[k] = _mm256_unpackhi_epi8(low, high);
-                    least = _mm256_min_epu8(
-                        least,
-                        Load2x16(job.mask + static_cast<ptrdiff_t>(py) * job.width + x0, maskHalf));
+                    if (mark < 0)
+                        least = _mm256_min_epu8(
+                            least, Load2x16(job.mask + static_cast<ptrdiff_t>(py) * job.width + x0,
+                                            maskHalf));
                 }
             }
             Transpose8x16Lanes(left);
@@ -221,7 +228,7 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                 origin + static_cast<ptrdiff_t>(y0) * 2 - static_cast<ptrdiff_t>(x0) * yPitch;
             const ptrdiff_t rightOffset = -8 * static_cast<ptrdiff_t>(yPitch);
             const __m256i holes = _mm256_cmpeq_epi8(least, zero);
-            if (_mm256_testz_si256(holes, holes)) {
+            if (mark == kTileShown || (mark < 0 && _mm256_testz_si256(holes, holes))) {
                 for (int c = 0; c < 8; ++c, column -= yPitch) {
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), left[c]);
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + rightOffset), right[c]);

@@ -12,7 +12,8 @@
 // byte (red's top 5 bits, green's top 3) and a low byte (green's next 3, blue's top 5), and the
 // in-lane transpose turns the two 8-column halves; each picture column becomes 16 consecutive
 // screen pixels, one 32-byte store. Tiles without a hole in the mask are stored without reading
-// the screen.
+// the screen; with the mask's tile marks the mask is not read either, and hidden tiles are left
+// alone.
 //
 // Only call these after the processor was found to have AVX2.
 #pragma once

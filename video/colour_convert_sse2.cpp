@@ -176,8 +176,15 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                         int yBegin, int yEnd) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i center = _mm_set1_epi16(128);
+    const int tilesAcross = (job.width + 15) / 16;
     for (int y0 = yBegin; y0 < yEnd; y0 += 8) {
         for (int x0 = xBegin; x0 < xEnd; x0 += 8) {
+            // The mark of the 16 x 16 tile that holds this one; without marks, the mask is read.
+            const int mark =
+                job.tileMarks ? job.tileMarks[(y0 / 16) * tilesAcross + x0 / 16] : int{kTileMixed};
+            if (mark == kTileHidden)
+                continue;
+            const bool blend = mark != kTileShown;
             __m128i pixels[8], keep[8];
             for (int r = 0; r < 8; r += 2) {
                 const ptrdiff_t chroma =
@@ -210,14 +217,24 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                         _mm_or_si128(_mm_slli_epi16(_mm_and_si128(red, _mm_set1_epi16(0xF8)), 8),
                                      _mm_slli_epi16(_mm_and_si128(green, _mm_set1_epi16(0xFC)), 3)),
                         _mm_srli_epi16(blue, 3));
-                    const __m128i mask = _mm_unpacklo_epi8(
-                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
-                            job.mask + static_cast<ptrdiff_t>(py) * job.width + x0)),
-                        zero);
-                    keep[r + i] = _mm_cmpeq_epi16(mask, zero);
+                    if (blend) {
+                        const __m128i mask = _mm_unpacklo_epi8(
+                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                                job.mask + static_cast<ptrdiff_t>(py) * job.width + x0)),
+                            zero);
+                        keep[r + i] = _mm_cmpeq_epi16(mask, zero);
+                    }
                 }
             }
             Transpose8x16(pixels);
+            if (!blend) {
+                for (int c = 0; c < 8; ++c) {
+                    uint8_t* p = origin + static_cast<ptrdiff_t>(y0) * 2 -
+                                 static_cast<ptrdiff_t>(x0 + c) * yPitch;
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), pixels[c]);
+                }
+                continue;
+            }
             Transpose8x16(keep);
             for (int c = 0; c < 8; ++c) {
                 uint8_t* p = origin + static_cast<ptrdiff_t>(y0) * 2 -

@@ -33,6 +33,8 @@ bool ConvertBgr24Tail(const ConvertJob& job, const uint8_t* y0, const uint8_t* y
 // Picture pixels [xBegin, xEnd) x [yBegin, yEnd) in tiles of 8 x 8 (all multiples of 8) on a
 // display whose neighbouring pixels along a screen row are 2 bytes apart: a tile's picture column
 // is 8 consecutive screen pixels, so each is one masked 16-byte store after an 8 x 8 transpose.
+// With the mask's tile marks, tiles of a wholly shown 16 x 16 tile are stored without reading
+// mask or screen, and those of a hidden one are left alone.
 // `origin` is the address of picture pixel (0, 0); x moves by -yPitch.
 void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int xBegin, int xEnd,
                         int yBegin, int yEnd);

@@ -140,6 +140,8 @@ TEST(ColourConvert, VectorPathsEqualThePlainOne) {
             job.cr = planes.data() + w16 * h16;
             job.cb = job.cr + (w16 / 2) * (h16 / 2);
             job.mask = mask->data();
+            std::vector<uint8_t> marks(static_cast<size_t>(MaskTileCount(c.width, c.height)), 9);
+            MarkMaskTiles(mask->data(), c.width, c.height, marks.data());
             const int rows = c.width + 3, columns = c.height + 5;  // screen larger than the picture
             std::vector<uint8_t> bgr[3], screen[3];
             for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
@@ -155,6 +157,14 @@ TEST(ColourConvert, VectorPathsEqualThePlainOne) {
                     EXPECT_EQ(bgr[level], bgr[0]) << "level " << level;
                     EXPECT_EQ(screen[level], screen[0]) << "level " << level;
                 }
+                // The mask's tile marks change no byte: shown tiles stored whole, hidden ones
+                // skipped, tiles cut by the hole (or the random mask) blended.
+                std::vector<uint8_t> marked(screen[level].size(), 0xA5);
+                job.output = marked.data();
+                job.tileMarks = marks.data();
+                ConvertToRgb565Turned(job, 2, columns * 2, rows);
+                job.tileMarks = nullptr;
+                EXPECT_EQ(marked, screen[0]) << "level " << level << ", tile marks";
             }
             SetVectorLevel(BestVectorLevel());
         }

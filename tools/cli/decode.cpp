@@ -34,7 +34,11 @@ public:
         height = std::min(height, decoder.Height());
         width_ = width;
         height_ = height;
-        pixels_.assign(static_cast<size_t>(width + 1) * (height + 1) * 3, 0);
+        // The conversion writes every pixel of the picture again: the buffer is grown (zeroed
+        // then) when a larger picture comes, never cleared for each frame.
+        const size_t bytes = static_cast<size_t>(width + 1) * (height + 1) * 3;
+        if (pixels_.size() < bytes)
+            pixels_.resize(bytes);
         video::ConvertToBgr24(
             video::MakeConvertJob(decoder, width, height, pixels_.data(), (width + 1) * 3));
     }
