@@ -518,6 +518,14 @@ void MainViewerWindow::ApplyLostConnection(uintptr_t generation) {
     if (!link_->TakeLoss(static_cast<uint32_t>(generation), apply, loss))
         return;
     if (reconnect_) {
+        // Reconnecting is for the unit the user stays on: one deleted in Setup meanwhile (the
+        // loss came after Setup closed) is not tried again.
+        std::u16string address;
+        int32_t livePort = 0, dataPort = 0;
+        if (!setupRunning_ && !settings_->FindUnitByName(selectedUnitName_, address, livePort, dataPort)) {
+            EndReconnect();
+            return;
+        }
         ScheduleReconnect();
         return;
     }
@@ -749,6 +757,7 @@ void MainViewerWindow::SelectUnit(int position) {
     selectedUnit_ = position;
     unitsMenu_->CheckItem(position, true);
     const std::u16string name = FromQString(unitsMenu_->ItemText(position));
+    selectedUnitName_ = name;
     statusText_ = name;
     platform::Trace("Calling Get Connect for %s", ToUtf8(name).c_str());
 

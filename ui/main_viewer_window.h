@@ -270,6 +270,7 @@ private:
     std::unique_ptr<platform::PopupMenu> unitsMenu_;
     std::unique_ptr<platform::PopupMenu> camerasMenu_;
     int selectedUnit_ = -1;
+    std::u16string selectedUnitName_;  // the unit selected last, as its menu item named it
     int selectedCamera_ = 0;
     std::u16string statusText_;
     // The live link (receiver, transport, sender, frame path) and what it presents to.

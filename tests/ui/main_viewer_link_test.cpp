@@ -323,6 +323,27 @@ TEST_F(ViewerLinkTest, SetupPausesAReconnectAndItGoesOnWithTheUnitAsLeft) {
     EXPECT_FALSE(moved.Accept(0));
 }
 
+// A unit deleted in Setup while its video goes on is not tried again when its connection is lost
+// afterwards: reconnecting is for the unit the user stays on.
+TEST_F(ViewerLinkTest, AUnitDeletedInSetupIsNotReconnectedAfterALoss) {
+    ReconnectOption(true);
+    Streaming();
+    test::Watchdog dog;
+    test::WhenShown(QStringLiteral("Setup"), [&](platform::MessageWindow& setup) {
+        window_->Settings().DeleteUnit(0);
+        setup.EndDialog(platform::kIdOk);
+    });
+    window_->Send(kMsgSetupButton, 0, 0);
+    ASSERT_TRUE(window_->LiveConnectionOpen());
+    peer_.Drop();
+    ASSERT_TRUE(WaitUntil([&] { return window_->CurrentCamera() == -1; }, 3000));
+    EXPECT_FALSE(window_->Link().Reconnecting());
+    EXPECT_EQ(window_->StatusText(), kNoCameraConnected);
+    EXPECT_TRUE(boxes_.empty());
+    RunFor(1500);
+    EXPECT_FALSE(peer_.Accept(0));
+}
+
 // The Options entry of Setup writes the reconnect switch to tarnview.conf beside the settings
 // file (whose bytes stay as they were), and the window takes it when Setup closes.
 TEST_F(ViewerLinkTest, TheOptionsEntryOfSetupTurnsReconnectOn) {
