@@ -3,6 +3,8 @@
 // and includes only headers whose code has internal linkage or is made of intrinsics.
 #include "video/inverse_dct_avx2.h"
 
+#include "video/avx2_transpose.h"
+
 #include <immintrin.h>
 
 #include "video/inverse_dct.h"
@@ -157,26 +159,6 @@ inline void Butterfly(__m256i* v) {
     v[3] = _mm256_sub_epi16(t3, t4);
 }
 
-// Transposes the 8 x 8 block of 16-bit values in each lane of v[0..7], in place.
-inline void Transpose(__m256i* v) {
-    const __m256i a0 = _mm256_unpacklo_epi16(v[0], v[1]), a1 = _mm256_unpackhi_epi16(v[0], v[1]);
-    const __m256i a2 = _mm256_unpacklo_epi16(v[2], v[3]), a3 = _mm256_unpackhi_epi16(v[2], v[3]);
-    const __m256i a4 = _mm256_unpacklo_epi16(v[4], v[5]), a5 = _mm256_unpackhi_epi16(v[4], v[5]);
-    const __m256i a6 = _mm256_unpacklo_epi16(v[6], v[7]), a7 = _mm256_unpackhi_epi16(v[6], v[7]);
-    const __m256i b0 = _mm256_unpacklo_epi32(a0, a2), b1 = _mm256_unpackhi_epi32(a0, a2);
-    const __m256i b2 = _mm256_unpacklo_epi32(a1, a3), b3 = _mm256_unpackhi_epi32(a1, a3);
-    const __m256i b4 = _mm256_unpacklo_epi32(a4, a6), b5 = _mm256_unpackhi_epi32(a4, a6);
-    const __m256i b6 = _mm256_unpacklo_epi32(a5, a7), b7 = _mm256_unpackhi_epi32(a5, a7);
-    v[0] = _mm256_unpacklo_epi64(b0, b4);
-    v[1] = _mm256_unpackhi_epi64(b0, b4);
-    v[2] = _mm256_unpacklo_epi64(b1, b5);
-    v[3] = _mm256_unpackhi_epi64(b1, b5);
-    v[4] = _mm256_unpacklo_epi64(b2, b6);
-    v[5] = _mm256_unpackhi_epi64(b2, b6);
-    v[6] = _mm256_unpacklo_epi64(b3, b7);
-    v[7] = _mm256_unpackhi_epi64(b3, b7);
-}
-
 inline __m256i Centre(__m256i o) {
     return _mm256_add_epi16(_mm256_srai_epi16(_mm256_slli_epi16(o, 1), 6), _mm256_set1_epi16(128));
 }
@@ -196,7 +178,7 @@ inline void InverseTransform(const int16_t* a, const int16_t* b, uint8_t* outA, 
     v[6] = kLowRows ? zero : row(6);
     v[7] = kLowRows ? zero : row(7);
     Butterfly<kLowRows>(v);  // columns
-    Transpose(v);            // v[k]: element k of every row
+    Transpose8x16Lanes(v);  // v[k]: element k of every row
     Butterfly<kLowColumns>(v);
     // As in the 128-bit transform: bytes, transposed back to rows within each lane.
     const __m256i a0 = _mm256_packus_epi16(Centre(v[0]), Centre(v[4]));
