@@ -13,12 +13,15 @@ namespace tarn::video::avx2 {
 
 namespace {
 
-// (f c + 32768) >> 16 for samples c in -128..127 and |f| < 32768, in 16-bit lanes: the high half
-// of (c << 8) f is floor(c f / 256), and floor((floor(x / 256) + 128) / 256) = floor((x + 32768) /
-// 65536) for any integer x.
-inline __m256i RoundedHigh(__m256i c, int16_t f) {
-    const __m256i high = _mm256_mulhi_epi16(_mm256_slli_epi16(c, 8), _mm256_set1_epi16(f));
-    return _mm256_srai_epi16(_mm256_add_epi16(high, _mm256_set1_epi16(128)), 8);
+// The red and blue terms of centred chroma samples c in -128..127, (91881 c + 32768) >> 16 and
+// (116130 c + 32768) >> 16, each from one rounding high multiply of 2c: (2c k + 2^14) >> 15 gives
+// the same value for every c in the range with these k (checked for all 256 in the tests through
+// the plain conversion).
+inline __m256i RedTerm(__m256i c) {
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(c, c), _mm256_set1_epi16(22970));
+}
+inline __m256i BlueTerm(__m256i c) {
+    return _mm256_mulhrs_epi16(_mm256_add_epi16(c, c), _mm256_set1_epi16(29033));
 }
 
 // Pairs (x, y) of 16-bit lanes times (low, high): x low + y high + add, >> 16, packed back to 16
@@ -94,8 +97,8 @@ inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const uint8_t* c
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), center);
     const __m256i cr = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), center);
-    const __m256i r = _mm256_add_epi16(cr, RoundedHigh(cr, 26345));
-    const __m256i b = _mm256_add_epi16(_mm256_add_epi16(cb, cb), RoundedHigh(cb, -14942));
+    const __m256i r = RedTerm(cr);
+    const __m256i b = BlueTerm(cb);
     const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
     const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
     const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
@@ -112,11 +115,9 @@ inline __m256i Halves(__m128i low, __m128i high) {
 // pixels they serve, each sample twice.
 // (The unsigned saturation of the pack drops the other sign.)
 inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i p = _mm256_packus_epi16(t, zero);
-    const __m256i n = _mm256_packus_epi16(_mm256_sub_epi16(zero, t), zero);
-    positive = _mm256_unpacklo_epi8(p, p);
-    negative = _mm256_unpacklo_epi8(n, n);
+    const __m256i parts = _mm256_packus_epi16(t, _mm256_sub_epi16(_mm256_setzero_si256(), t));
+    positive = _mm256_unpacklo_epi8(parts, parts);
+    negative = _mm256_unpackhi_epi8(parts, parts);
 }
 
 inline __m256i Load2x16(const uint8_t* low, ptrdiff_t highOffset) {
@@ -178,9 +179,8 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                 const __m256i cr = _mm256_sub_epi16(
                     _mm256_unpacklo_epi8(Load2x8(job.cr + chroma, chromaHalf), zero), center);
                 __m256i rPos, rNeg, gPos, gNeg, bPos, bNeg;
-                SplitTerm(_mm256_add_epi16(cr, RoundedHigh(cr, 26345)), rPos, rNeg);
-                SplitTerm(_mm256_add_epi16(_mm256_add_epi16(cb, cb), RoundedHigh(cb, -14942)), bPos,
-                          bNeg);
+                SplitTerm(RedTerm(cr), rPos, rNeg);
+                SplitTerm(BlueTerm(cb), bPos, bNeg);
                 SplitTerm(_mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr), gPos,
                           gNeg);
                 for (int i = 0; i < 2; ++i) {

@@ -171,5 +171,46 @@ TEST(ColourConvert, VectorPathsEqualThePlainOne) {
     }
 }
 
+// Every chroma pair (Cb across, Cr down a 256 x 256 chroma plane) under light, dark and middle
+// luma: the vector paths' chroma terms are exact for all of them, not only for those a picture
+// happens to hold.
+TEST(ColourConvert, VectorPathsEqualThePlainOneForEveryChromaPair) {
+    constexpr int kSize = 512;
+    std::vector<uint8_t> y(kSize * kSize), cb(kSize / 2 * kSize / 2), cr(cb.size());
+    for (int i = 0; i < kSize * kSize; ++i)
+        y[i] = static_cast<uint8_t>((i % 3) * 127 + (i / kSize) % 2);  // 0, 1, 127, 128, 254, 255
+    for (int row = 0; row < kSize / 2; ++row)
+        for (int col = 0; col < kSize / 2; ++col) {
+            cb[row * (kSize / 2) + col] = static_cast<uint8_t>(col);
+            cr[row * (kSize / 2) + col] = static_cast<uint8_t>(row);
+        }
+    const std::vector<uint8_t> mask(kSize * kSize, 1);
+    ConvertJob job;
+    job.width = kSize;
+    job.height = kSize;
+    job.lumaStride = kSize;
+    job.chromaStride = kSize / 2;
+    job.y = y.data();
+    job.cb = cb.data();
+    job.cr = cr.data();
+    job.mask = mask.data();
+    std::vector<uint8_t> bgr[3], screen[3];
+    for (int level = 0; level <= static_cast<int>(BestVectorLevel()); ++level) {
+        SetVectorLevel(static_cast<VectorLevel>(level));
+        bgr[level].assign(static_cast<size_t>(kSize) * kSize * 3, 0);
+        job.output = bgr[level].data();
+        job.outputStride = kSize * 3;
+        ConvertToBgr24(job);
+        screen[level].assign(static_cast<size_t>(kSize) * kSize * 2, 0);
+        job.output = screen[level].data();
+        ConvertToRgb565Turned(job, 2, kSize * 2, kSize);
+        if (level > 0) {
+            EXPECT_EQ(bgr[level], bgr[0]) << "level " << level;
+            EXPECT_EQ(screen[level], screen[0]) << "level " << level;
+        }
+    }
+    SetVectorLevel(BestVectorLevel());
+}
+
 }  // namespace
 }  // namespace tarn::video
