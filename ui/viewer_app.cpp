@@ -1,7 +1,7 @@
 // ViewerApp: the socket layer, the main window's modal run, and the screenshot of the command line.
 #include "ui/viewer_app.h"
 
-#include "cmdline/picture_file.h"
+#include "cmdline/picture_file_qt.h"
 #include "platform/device_screen.h"
 #include "platform/message_box.h"
 #include "platform/window_messages.h"

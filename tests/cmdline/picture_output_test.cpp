@@ -13,6 +13,8 @@
 #ifdef TARN_HAVE_QT_GUI
 #include <QColor>
 #include <QImage>
+
+#include "cmdline/picture_file_qt.h"
 #endif
 
 #include "tests/support/temp_dir.h"
@@ -85,7 +87,8 @@ TEST(PictureFile, WritesThePixelsOrSaysWhyNot) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a.gif"));
 
 #ifdef TARN_HAVE_QT_GUI
-    // PNG through Qt, from the same pixels and from a grab-like QImage: the same picture back.
+    // PNG through the picture module from the same pixels, and from a grab-like QImage in the
+    // process: the same picture back.
     const std::string png = (dir.Path() / "a.png").string();
     ASSERT_TRUE(WritePicture(png, bgr, 2, 1, 8, error)) << error;
     const QImage back(QString::fromStdString(png));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install tree, as `cmake --install BUILD --prefix DIR` lays it out, validated as a desktop
-# and Debian expect: the three programs in bin/ and running, the desktop entry
+# and Debian expect: the three programs in bin/ and running, the installed tarnview-cli writing a
+# PNG of a simulated unit's picture through the installed picture module, the desktop entry
 # (desktop-file-validate) naming a program and an icon that are installed, the AppStream metainfo
 # (appstreamcli validate --no-net) launching that entry, the icon at every hicolor size it is
 # drawn at (PNG of that size) and as SVG, and the three manual pages that `man -l` renders with
@@ -23,6 +24,31 @@ for program in tarnview tarnview-cli tarn-unitsim; do
         fail "bin/$program --version said: $out"
     fi
 done
+
+# A picture of the installed simulator, written by the installed client as PNG: the client finds
+# its picture module from its own folder. HOME is a fresh one, so no settings are read.
+home=$prefix/home
+mkdir -p "$home"
+HOME=$home "$prefix/bin/tarn-unitsim" --data-port 0 --live-port 0 >"$prefix/unitsim.out" 2>&1 &
+unitsim=$!
+for _ in $(seq 50); do
+    grep -q '^listening' "$prefix/unitsim.out" && break
+    sleep 0.1
+done
+ports=$(sed -n 's/^listening data=\([0-9]*\) live=\([0-9]*\)$/\1 \2/p' "$prefix/unitsim.out")
+if [ -z "$ports" ]; then
+    fail "the installed tarn-unitsim did not listen: $(cat "$prefix/unitsim.out")"
+else
+    set -- $ports
+    HOME=$home "$prefix/bin/tarnview-cli" snapshot 127.0.0.1 --data-port "$1" --live-port "$2" \
+        -o "$prefix/picture.png" >/dev/null 2>"$prefix/snapshot.err" ||
+        fail "the installed tarnview-cli wrote no PNG: $(cat "$prefix/snapshot.err")"
+    signature=$(od -An -tx1 -N8 "$prefix/picture.png" 2>/dev/null | tr -d ' \n')
+    [ "$signature" = 89504e470d0a1a0a ] || fail "the installed tarnview-cli's picture is not a PNG"
+fi
+kill "$unitsim" 2>/dev/null || true
+wait "$unitsim" 2>/dev/null || true
+rm -rf "$home" "$prefix/unitsim.out" "$prefix/snapshot.err" "$prefix/picture.png"
 
 desktop=$prefix/share/applications/org.tarnview.Tarnview.desktop
 metainfo=$prefix/share/metainfo/org.tarnview.Tarnview.metainfo.xml
@@ -67,8 +93,9 @@ for page in tarnview tarnview-cli tarn-unitsim; do
 done
 
 [ -f "$prefix/share/doc/tarnview/copyright" ] || fail "share/doc/tarnview/copyright missing"
-# Nothing but the programs and their data: no tests, benchmarks, fuzzers or libraries.
-extra=$(cd "$prefix" && find . -type f | grep -v -E '^\./(bin/(tarnview|tarnview-cli|tarn-unitsim)|share/(applications|metainfo|icons/hicolor|man/man1|doc/tarnview)/)' || true)
+# Nothing but the programs, the picture module and their data: no tests, benchmarks, fuzzers or
+# other libraries.
+extra=$(cd "$prefix" && find . -type f | grep -v -E '^\./(bin/(tarnview|tarnview-cli|tarn-unitsim)|lib/([a-z0-9_]+-linux-gnu[a-z0-9_]*/)?tarnview/plugins/tarn-picture-qt\.so|share/(applications|metainfo|icons/hicolor|man/man1|doc/tarnview)/)' || true)
 [ -z "$extra" ] || fail "installs more than it should: $extra"
 
 [ "$failed" -eq 0 ] && echo "install tree: valid"

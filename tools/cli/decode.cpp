@@ -53,27 +53,43 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// The whole file; false with errno set when it cannot be opened or read (a folder, say).
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n > 0) {
-            out.insert(out.end(), chunk, chunk + n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
+// Reads whole payload files into one buffer that keeps its size between files, so a long
+// sequence costs one buffer, not one per file.
+class PayloadReader {
+public:
+    // The whole file at `path`; false with errno set when it cannot be opened or read (a folder,
+    // say).
+    bool Read(const std::string& path) {
+        length_ = 0;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        if (buffer_.size() < kFirstSize) buffer_.resize(kFirstSize);
+        for (;;) {
+            if (length_ == buffer_.size()) buffer_.resize(2 * buffer_.size());
+            const ssize_t n = ::read(fd, buffer_.data() + length_, buffer_.size() - length_);
+            if (n > 0) {
+                length_ += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                const int err = errno;
+                ::close(fd);
+                errno = err;
+                return false;
+            }
         }
+        ::close(fd);
+        return true;
     }
-    ::close(fd);
-    return true;
-}
+    const uint8_t* Data() const { return buffer_.data(); }
+    size_t Length() const { return length_; }
+    std::vector<uint8_t> Copy() const { return {buffer_.begin(), buffer_.begin() + length_}; }
+
+private:
+    static constexpr size_t kFirstSize = 65536;
+    std::vector<uint8_t> buffer_;
+    size_t length_ = 0;
+};
 
 }  // namespace
 
@@ -91,25 +107,30 @@ int RunDecode(CommandLine& args) {
         case OutputCheck::Ok: break;
     }
 
-    std::vector<std::vector<uint8_t>> payloads;
-    for (const auto& name : args.Arguments()) {
-        payloads.emplace_back();
-        if (!ReadFile(name, payloads.back())) {
-            return Fail("cannot read " + name + ": " + std::strerror(errno));
-        }
-    }
-
-    // The size of the first key picture, unless given.
+    // The payloads are read one at a time as they are decoded. Only those before the first key
+    // picture are held: its header gives the stream's size unless --width and --height do.
+    const auto& names = args.Arguments();
+    PayloadReader reader;
+    std::vector<std::vector<uint8_t>> held;
     int64_t width = 0, height = 0, quality = 50;
-    for (const auto& p : payloads) {
+    size_t next = 0;
+    bool keyFound = false;
+    while (next < names.size() && !keyFound) {
+        if (!reader.Read(names[next])) {
+            return Fail("cannot read " + names[next] + ": " + std::strerror(errno));
+        }
+        ++next;
         video::FrameHeaderScratch scratch;
         scratch.extended = 0;
-        if (p.size() < video::kMaxLiveVideoPayload &&
-            video::ReadFrameHeader(p.data(), p.size(), &scratch) != nullptr && scratch.extended) {
+        if (reader.Length() < video::kMaxLiveVideoPayload &&
+            video::ReadFrameHeader(reader.Data(), reader.Length(), &scratch) != nullptr &&
+            scratch.extended) {
+            keyFound = true;
             width = scratch.width;
             height = scratch.height;
             quality = scratch.quality;
-            break;
+        } else {
+            held.push_back(reader.Copy());
         }
     }
     if (!args.GetInt("width", width, 1, 1023, width) ||
@@ -125,15 +146,23 @@ int RunDecode(CommandLine& args) {
     path.StartStream(0, 0, static_cast<int>(width), static_cast<int>(height),
                      static_cast<int>(quality), 100, 100);
     int decoded = 0;
-    for (const auto& p : payloads) decoded += path.OnLiveVideo(p.data(), p.size());
+    for (const auto& p : held) decoded += path.OnLiveVideo(p.data(), p.size());
+    // The key picture whose header was read, if one was found.
+    if (keyFound) decoded += path.OnLiveVideo(reader.Data(), reader.Length());
+    for (; next < names.size(); ++next) {
+        if (!reader.Read(names[next])) {
+            return Fail("cannot read " + names[next] + ": " + std::strerror(errno));
+        }
+        decoded += path.OnLiveVideo(reader.Data(), reader.Length());
+    }
     if (decoded == 0 || picture.Empty()) {
         return Fail("no frame could be decoded (" +
-                    cmdline::Count(static_cast<int64_t>(payloads.size()), "payload") +
+                    cmdline::Count(static_cast<int64_t>(names.size()), "payload") +
                     " of the wrong size, width or header, or no key picture first)");
     }
     if (!picture.Write(output, error)) return Fail(error);
     std::printf("decoded %d of %s, %lldx%lld\n", decoded,
-                cmdline::Count(static_cast<int64_t>(payloads.size()), "frame").c_str(),
+                cmdline::Count(static_cast<int64_t>(names.size()), "frame").c_str(),
                 static_cast<long long>(width), static_cast<long long>(height));
     return 0;
 }
