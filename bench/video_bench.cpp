@@ -102,8 +102,11 @@ void Rgb565Turned(benchmark::State& state) {
     decoder.Configure(s.width, s.height, kQuality);
     decoder.Decode(true, kQuality, FrameDecoder::kMode, s.scan.data(), s.scan.size());
     std::vector<uint8_t> screen(240 * 320 * 2), mask(320 * 240, 1);
+    std::vector<uint8_t> marks(static_cast<size_t>(MaskTileCount(320, 240)));
+    MarkMaskTiles(mask.data(), 320, 240, marks.data());
     ConvertJob job = MakeConvertJob(decoder, 320, 240, screen.data(), 0);
     job.mask = mask.data();
+    job.tileMarks = marks.data();  // as the full-screen view converts
     for (auto _ : state) {
         ConvertToRgb565Turned(job, 2, 480, 320);
         benchmark::DoNotOptimize(screen.data());
