@@ -62,17 +62,26 @@ inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int block) {
                            _mm256_shuffle_epi8(r, Mask256(block, 2)));
 }
 
-// 32 pixels of one row from the doubled terms (lo: pixels 0-7 and 16-23, hi: 8-15 and 24-31,
-// as the in-lane unpacks of AVX2 order them, which is also how they pack back).
-inline void ConvertRow32(const uint8_t* row, uint8_t* out, __m256i bLo, __m256i bHi, __m256i gLo,
-                         __m256i gHi, __m256i rLo, __m256i rHi) {
-    const __m256i zero = _mm256_setzero_si256();
+// A term of 8 chroma samples a lane (16-bit) as the positive and negative byte parts of the 16
+// pixels they serve, each sample twice.
+// (The unsigned saturation of the pack drops the other sign.)
+inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
+    const __m256i parts = _mm256_packus_epi16(t, _mm256_sub_epi16(_mm256_setzero_si256(), t));
+    positive = _mm256_unpacklo_epi8(parts, parts);
+    negative = _mm256_unpackhi_epi8(parts, parts);
+}
+
+// The terms of 32 pixels of a row pair, split as SplitTerm does (pixels 0-15 in the low lane).
+struct Terms {
+    __m256i bPos, bNeg, gPos, gNeg, rPos, rNeg;
+};
+
+// 32 pixels of one row: luma + term clamped to 0..255 is subs(adds(luma, p), n) in bytes.
+inline void ConvertRow32(const uint8_t* row, uint8_t* out, const Terms& t) {
     const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i lo = _mm256_unpacklo_epi8(luma, zero);
-    const __m256i hi = _mm256_unpackhi_epi8(luma, zero);
-    const __m256i b = _mm256_packus_epi16(_mm256_add_epi16(lo, bLo), _mm256_add_epi16(hi, bHi));
-    const __m256i g = _mm256_packus_epi16(_mm256_add_epi16(lo, gLo), _mm256_add_epi16(hi, gHi));
-    const __m256i r = _mm256_packus_epi16(_mm256_add_epi16(lo, rLo), _mm256_add_epi16(hi, rHi));
+    const __m256i b = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.bPos), t.bNeg);
+    const __m256i g = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.gPos), t.gNeg);
+    const __m256i r = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.rPos), t.rNeg);
     // Lane 0 holds the blocks of output bytes 0-47, lane 1 those of bytes 48-95.
     const __m256i v0 = Interleave(b, g, r, 0);
     const __m256i v1 = Interleave(b, g, r, 1);
@@ -97,27 +106,16 @@ inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const uint8_t* c
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), center);
     const __m256i cr = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), center);
-    const __m256i r = RedTerm(cr);
-    const __m256i b = BlueTerm(cb);
-    const __m256i g = _mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr);
-    const __m256i bLo = _mm256_unpacklo_epi16(b, b), bHi = _mm256_unpackhi_epi16(b, b);
-    const __m256i gLo = _mm256_unpacklo_epi16(g, g), gHi = _mm256_unpackhi_epi16(g, g);
-    const __m256i rLo = _mm256_unpacklo_epi16(r, r), rHi = _mm256_unpackhi_epi16(r, r);
-    ConvertRow32(y0, out0, bLo, bHi, gLo, gHi, rLo, rHi);
-    ConvertRow32(y1, out1, bLo, bHi, gLo, gHi, rLo, rHi);
+    Terms t;
+    SplitTerm(RedTerm(cr), t.rPos, t.rNeg);
+    SplitTerm(BlueTerm(cb), t.bPos, t.bNeg);
+    SplitTerm(_mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr), t.gPos, t.gNeg);
+    ConvertRow32(y0, out0, t);
+    ConvertRow32(y1, out1, t);
 }
 
 inline __m256i Halves(__m128i low, __m128i high) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-// A term of 8 chroma samples a lane (16-bit) as the positive and negative byte parts of the 16
-// pixels they serve, each sample twice.
-// (The unsigned saturation of the pack drops the other sign.)
-inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
-    const __m256i parts = _mm256_packus_epi16(t, _mm256_sub_epi16(_mm256_setzero_si256(), t));
-    positive = _mm256_unpacklo_epi8(parts, parts);
-    negative = _mm256_unpackhi_epi8(parts, parts);
 }
 
 inline __m256i Load2x16(const uint8_t* low, ptrdiff_t highOffset) {
@@ -130,7 +128,6 @@ inline __m256i Load2x8(const uint8_t* low, ptrdiff_t highOffset) {
                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + highOffset)));
 }
 
-// Picture pixels [0, w16) x [0, h16) (multiples of 16).
 }  // namespace
 
 int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1,

@@ -1,5 +1,8 @@
 // The 24-bit and the turned 16-bit colour conversions on x86-64 processors with AVX2, chosen at
-// run time; the same identities as the SSE2 ones (video/colour_convert_sse2.h), so the same bytes.
+// run time; the same identities as the SSE2 ones (video/colour_convert_sse2.h), so the same bytes,
+// except that the red and blue terms take one rounding high multiply each (with SSSE3's pmulhrsw):
+// (91881 c + 32768) >> 16 = (2c x 22970 + 2^14) >> 15 and (116130 c + 32768) >> 16 =
+// (2c x 29033 + 2^14) >> 15 for every c in -128..127.
 //
 // 24-bit: 32 pixels of two rows at a time; with AVX2 (and so SSSE3) the interleave of B, G and R
 // into 48 bytes is nine byte shuffles.

@@ -52,29 +52,29 @@ inline void Store48(uint8_t* out, __m128i b, __m128i g, __m128i r) {
                      _mm_or_si128(_mm_srli_si128(p2, 8), _mm_slli_si128(p3, 4)));
 }
 
-// The same 16 pixels, and 2 bytes after them that the caller owns and writes later: each pair of
-// pixels is put together in a 64-bit lane with shifts and masks, which run beside the shuffles,
-// and stored 8 bytes at a time 6 bytes apart, each store covering the 2 spare bytes of the one
-// before. Four shuffles instead of Store48's twenty.
+// The same 16 pixels, and 2 bytes after them that the caller owns and writes later. Each pixel
+// pair 2j, 2j + 1 is three 16-bit words, B G, R B, G R, made from the colour bytes with masks and
+// 16-bit shifts (word j of a colour register holds both pixels of the pair); two word unpacks put
+// the first two of a pair together, a dword unpack adds the third, and each 64-bit lane, a pair's
+// 6 bytes and 2 spare ones, is stored 8 bytes at a time 6 bytes apart, each store covering the
+// spare bytes of the one before. Eight shuffles instead of Store48's twenty.
 inline void Store48Spilling(uint8_t* out, __m128i b, __m128i g, __m128i r) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bgLo = _mm_unpacklo_epi8(b, g);
-    const __m128i bgHi = _mm_unpackhi_epi8(b, g);
-    const __m128i rLo = _mm_unpacklo_epi8(r, zero);
-    const __m128i rHi = _mm_unpackhi_epi8(r, zero);
-    // B, G, R, 0 of pixel 2i in bytes 0-3 of a 64-bit lane and of pixel 2i + 1 in bytes 4-7 ->
-    // the six colour bytes in bytes 0-5.
-    const __m128i second = _mm_set1_epi64x(0x0000FFFFFF000000);
-    const auto pack = [&](__m128i v) {
-        return _mm_or_si128(_mm_andnot_si128(second, v),
-                            _mm_and_si128(_mm_srli_epi64(v, 8), second));
-    };
-    const __m128i p[4] = {pack(_mm_unpacklo_epi16(bgLo, rLo)), pack(_mm_unpackhi_epi16(bgLo, rLo)),
-                          pack(_mm_unpacklo_epi16(bgHi, rHi)), pack(_mm_unpackhi_epi16(bgHi, rHi))};
-    for (int i = 0; i < 4; ++i) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12 * i), p[i]);
-        // (movhps: a store of the high half; the address is not 8-byte aligned.)
-        _mm_storeh_pi(reinterpret_cast<__m64*>(out + 12 * i + 6), _mm_castsi128_ps(p[i]));
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i high = _mm_set1_epi16(static_cast<int16_t>(0xFF00));
+    const __m128i bg = _mm_or_si128(_mm_and_si128(b, low), _mm_slli_epi16(g, 8));
+    const __m128i rb = _mm_or_si128(_mm_and_si128(r, low), _mm_and_si128(b, high));
+    const __m128i gr = _mm_or_si128(_mm_srli_epi16(g, 8), _mm_and_si128(r, high));
+    const __m128i first[2] = {_mm_unpacklo_epi16(bg, rb), _mm_unpackhi_epi16(bg, rb)};
+    const __m128i third[2] = {_mm_unpacklo_epi16(gr, gr), _mm_unpackhi_epi16(gr, gr)};
+    for (int h = 0; h < 2; ++h) {
+        const __m128i pairs[2] = {_mm_unpacklo_epi32(first[h], third[h]),
+                                  _mm_unpackhi_epi32(first[h], third[h])};
+        for (int i = 0; i < 2; ++i) {
+            uint8_t* p = out + 24 * h + 12 * i;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), pairs[i]);
+            // (movhps: a store of the high half; the address is not 8-byte aligned.)
+            _mm_storeh_pi(reinterpret_cast<__m64*>(p + 6), _mm_castsi128_ps(pairs[i]));
+        }
     }
 }
 
@@ -86,11 +86,19 @@ inline __m128i RoundedHigh(__m128i c, int16_t f) {
     return _mm_srai_epi16(_mm_add_epi16(high, _mm_set1_epi16(128)), 8);
 }
 
-// The blue, green and red chroma terms of 8 chroma samples, each doubled for the two
-// neighbouring pixels it serves: lo for pixels 0-7, hi for 8-15.
+// The blue, green and red chroma terms of 8 chroma samples for the 16 pixels they serve, each
+// split into its positive and its negative part as bytes: luma + t clamped to 0..255 is then
+// subs(adds(luma, p), n) in unsigned saturating bytes (each part is at most 227).
 struct Terms {
-    __m128i bLo, bHi, gLo, gHi, rLo, rHi;
+    __m128i bPos, bNeg, gPos, gNeg, rPos, rNeg;
 };
+
+// A term's parts, each sample twice (the two neighbouring pixels it serves).
+inline void SplitTerm(__m128i t, __m128i& positive, __m128i& negative) {
+    const __m128i parts = _mm_packus_epi16(t, _mm_sub_epi16(_mm_setzero_si128(), t));
+    positive = _mm_unpacklo_epi8(parts, parts);
+    negative = _mm_unpackhi_epi8(parts, parts);
+}
 
 // The terms of the 8 chroma samples at x / 2 of the two chroma rows.
 inline Terms MakeTerms(const uint8_t* cbRow, const uint8_t* crRow, int x) {
@@ -102,12 +110,12 @@ inline Terms MakeTerms(const uint8_t* cbRow, const uint8_t* crRow, int x) {
     const __m128i cr = _mm_sub_epi16(
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(crRow + x / 2)), zero),
         center);
-    const __m128i r = _mm_add_epi16(cr, RoundedHigh(cr, 26345));
-    const __m128i b = _mm_add_epi16(_mm_add_epi16(cb, cb), RoundedHigh(cb, -14942));
-    const __m128i g =
-        _mm_sub_epi16(MultiplyAdd(cb, cr, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr);
-    return {_mm_unpacklo_epi16(b, b), _mm_unpackhi_epi16(b, b), _mm_unpacklo_epi16(g, g),
-            _mm_unpackhi_epi16(g, g), _mm_unpacklo_epi16(r, r), _mm_unpackhi_epi16(r, r)};
+    Terms t;
+    SplitTerm(_mm_add_epi16(_mm_add_epi16(cb, cb), RoundedHigh(cb, -14942)), t.bPos, t.bNeg);
+    SplitTerm(_mm_sub_epi16(MultiplyAdd(cb, cr, Pair(-22554, 18734), _mm_set1_epi32(32768)), cr),
+              t.gPos, t.gNeg);
+    SplitTerm(_mm_add_epi16(cr, RoundedHigh(cr, 26345)), t.rPos, t.rNeg);
+    return t;
 }
 
 // Sixteen luma samples at row + x plus the terms, then `Store` of the B, G and R bytes at
@@ -115,11 +123,9 @@ inline Terms MakeTerms(const uint8_t* cbRow, const uint8_t* crRow, int x) {
 template <void (*Store)(uint8_t*, __m128i, __m128i, __m128i)>
 inline void ConvertRow(const uint8_t* row, uint8_t* out, int x, const Terms& t) {
     const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-    const __m128i lo = _mm_unpacklo_epi8(luma, _mm_setzero_si128());
-    const __m128i hi = _mm_unpackhi_epi8(luma, _mm_setzero_si128());
-    Store(out + 3 * x, _mm_packus_epi16(_mm_add_epi16(lo, t.bLo), _mm_add_epi16(hi, t.bHi)),
-          _mm_packus_epi16(_mm_add_epi16(lo, t.gLo), _mm_add_epi16(hi, t.gHi)),
-          _mm_packus_epi16(_mm_add_epi16(lo, t.rLo), _mm_add_epi16(hi, t.rHi)));
+    Store(out + 3 * x, _mm_subs_epu8(_mm_adds_epu8(luma, t.bPos), t.bNeg),
+          _mm_subs_epu8(_mm_adds_epu8(luma, t.gPos), t.gNeg),
+          _mm_subs_epu8(_mm_adds_epu8(luma, t.rPos), t.rNeg));
 }
 
 inline __m128i Load32(const uint8_t* p) {

@@ -7,7 +7,9 @@
 //   CbB = (116130 c + 32768) >> 16            = 2c + ((-14942 c + 2 * 16384) >> 16)
 //   (CbG + CrG) >> 16 = (-22554 cb - 46802 cr + 32768) >> 16
 //                                             = -cr + ((-22554 cb + 18734 cr + 32768) >> 16)
-// and the limit table is the unsigned saturation of packus (every sum is within -256..511).
+// and the limit table is unsigned saturation (every sum is within -256..511): of packus in the
+// turned conversion; in the 24-bit one, of byte adds and subtracts, luma + t clamped being
+// subs(adds(luma, p), n) for a term's positive part p and negative part n (each at most 227).
 #pragma once
 
 #include <cstdint>
