@@ -120,6 +120,39 @@ TEST(CliDecode, WritesTheLastPictureOfTheStream) {
 #endif
 }
 
+// A long sequence is read a batch of files at a time: a partial picture before the first key
+// picture changes nothing, the frames of the later batches are decoded too, and a file that
+// cannot be read in a later batch still fails the command, naming it.
+TEST(CliDecode, LongSequencesAcrossBatches) {
+    const Stream stream;
+    const std::string key = WriteFile("key.bin", stream.payloads[0]);
+    const std::string partial = WriteFile("partial.bin", stream.payloads[1]);
+    const std::string out = (TestDir() / "long.ppm").string();
+    std::string files = partial + " " + key;
+    for (int i = 0; i < 150; ++i) files += " " + partial;
+    struct Case {
+        std::string last;  // the sequence's last file, in the third batch
+        size_t frames;     // the stream the picture must equal: the first `frames` payloads
+    };
+    for (const Case& c : {Case{partial, 2}, Case{key, 1}}) {
+        ASSERT_EQ(RunDecode(files + " " + c.last + " -o " + out), 0);
+        Keep expected;
+        FramePath path(expected, expected);
+        path.StartStream(0, 0, 214, 160, 60, 100, 100);
+        for (size_t i = 0; i < c.frames; ++i)
+            ASSERT_EQ(path.OnLiveVideo(stream.payloads[i].data(), stream.payloads[i].size()), 1);
+        int width = 0, height = 0;
+        EXPECT_EQ(ReadPpmPixels(out, width, height), expected.rgb) << c.frames;
+    }
+
+    const std::string missing = (TestDir() / "missing.bin").string();
+    std::string messages;
+    EXPECT_EQ(RunDecode(files + " " + missing + " " + partial + " -o " + out, &messages), 1);
+    EXPECT_NE(messages.find("cannot read " + missing + ": No such file or directory"),
+              std::string::npos)
+        << messages;
+}
+
 // The output is checked before any work, and a file that cannot be written says why, with the
 // system's reason: a wrong extension is a usage error (2), the rest failures (1).
 TEST(CliDecode, OutputFilesThatCannotBeWrittenSayWhy) {
