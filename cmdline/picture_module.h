@@ -16,7 +16,6 @@ using TarnPictureSink = void (*)(void* context, const char* bytes, size_t length
 // Qt could not encode the picture.
 using TarnPictureEncode = int (*)(const uint8_t* bgr, int width, int height, int stride,
                                   const char* format, TarnPictureSink sink, void* context);
-
 }
 
 // The entry point's name in the module.

@@ -54,10 +54,10 @@ private:
     int width_ = 0, height_ = 0;
 };
 
-// Payload files read a batch at a time into buffers kept from batch to batch. The frames of a
-// batch are then decoded one after another with no system call between them, which keeps the
-// decoder's tables and code in the caches (reading each file just before decoding it measured
-// about a tenth slower), and a long sequence needs no more memory than one batch.
+// Payload files read a batch at a time into buffers sized to them and kept from batch to batch:
+// the frames of a batch are then decoded one after another with no system call between them
+// (reading and decoding file by file into one 64 KB buffer measured about 15% slower for 600
+// frames), and a long sequence needs no more memory than one batch.
 class PayloadBatch {
 public:
     struct Payload {
@@ -103,7 +103,8 @@ private:
         if (out.bytes.empty()) out.bytes.resize(4096);
         for (;;) {
             if (out.length == out.bytes.size()) out.bytes.resize(2 * out.bytes.size());
-            const ssize_t n = ::read(fd, out.bytes.data() + out.length, out.bytes.size() - out.length);
+            const ssize_t n =
+                ::read(fd, out.bytes.data() + out.length, out.bytes.size() - out.length);
             if (n > 0) {
                 out.length += static_cast<size_t>(n);
             } else if (n == 0) {
@@ -161,7 +162,7 @@ int RunDecode(CommandLine& args) {
         if (!batch.Read(names, first, failed)) {
             return Fail("cannot read " + failed + ": " + std::strerror(errno));
         }
-        for (key = 0; key < batch.Size() && !keyFound; ++key) {
+        for (key = 0; key < batch.Size(); ++key) {
             if (KeyPicture(batch[key], scratch)) {
                 keyFound = true;
                 break;
