@@ -78,6 +78,20 @@ struct TermFactors {
     uint32_t narrowWeight;
 };
 
+// Runs `transform.template operator()<kLowRows, kLowColumns>()` for the vector transforms' variant
+// that fits: `lowRows` when rows 4-7 of the terms are all zero, `lowColumns` when columns 4-7 are.
+template <typename Transform>
+inline void WithLowVariant(bool lowRows, bool lowColumns, Transform&& transform) {
+    if (lowRows && lowColumns)
+        transform.template operator()<true, true>();
+    else if (lowColumns)
+        transform.template operator()<false, true>();
+    else if (lowRows)
+        transform.template operator()<true, false>();
+    else
+        transform.template operator()<false, false>();
+}
+
 // Inverse-transforms one block of 32-bit terms (natural order, dequantised) into 8 rows of 8
 // samples at `out`, `stride` bytes apart.
 void InverseTransform(const uint32_t* in, uint8_t* out, int stride);

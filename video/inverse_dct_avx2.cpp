@@ -241,17 +241,11 @@ void NarrowTransform(const int16_t* in, int last, uint8_t* out, int stride) {
 
 void NarrowTransformPair(const int16_t* a, int lastA, uint8_t* outA, const int16_t* b, int lastB,
                          uint8_t* outB, int stride) {
-    const bool lowRows = kMaxRow[lastA] < 4 && kMaxRow[lastB] < 4;
-    const bool lowColumns = kMaxColumn[lastA] < 4 && kMaxColumn[lastB] < 4;
-    if (lowRows && lowColumns) {
-        pair::InverseTransform<true, true>(a, b, outA, outB, stride);
-    } else if (lowColumns) {
-        pair::InverseTransform<false, true>(a, b, outA, outB, stride);
-    } else if (lowRows) {
-        pair::InverseTransform<true, false>(a, b, outA, outB, stride);
-    } else {
-        pair::InverseTransform<false, false>(a, b, outA, outB, stride);
-    }
+    WithLowVariant(kMaxRow[lastA] < 4 && kMaxRow[lastB] < 4,
+                   kMaxColumn[lastA] < 4 && kMaxColumn[lastB] < 4,
+                   [&]<bool kLowRows, bool kLowColumns>() {
+                       pair::InverseTransform<kLowRows, kLowColumns>(a, b, outA, outB, stride);
+                   });
 }
 
 }  // namespace tarn::video::avx2

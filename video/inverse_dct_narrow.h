@@ -117,17 +117,10 @@ inline void InverseTransform(const int16_t* in, uint8_t* out, int stride) {
 
 // The variant for a block's highest zig-zag position `last` (at least 1).
 inline void TransformBlock(const int16_t* in, int last, uint8_t* out, int stride) {
-    const bool lowRows = kMaxRow[last] < 4;
-    const bool lowColumns = kMaxColumn[last] < 4;
-    if (lowRows && lowColumns) {
-        InverseTransform<true, true>(in, out, stride);
-    } else if (lowColumns) {
-        InverseTransform<false, true>(in, out, stride);
-    } else if (lowRows) {
-        InverseTransform<true, false>(in, out, stride);
-    } else {
-        InverseTransform<false, false>(in, out, stride);
-    }
+    WithLowVariant(kMaxRow[last] < 4, kMaxColumn[last] < 4,
+                   [&]<bool kLowRows, bool kLowColumns>() {
+                       InverseTransform<kLowRows, kLowColumns>(in, out, stride);
+                   });
 }
 
 }  // namespace

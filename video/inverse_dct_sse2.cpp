@@ -170,23 +170,13 @@ void InverseTransform(const uint32_t* in, uint8_t* out, int stride) {
     }
 }
 
-// The inverse DCT of a block whose terms pass kNarrowLimit, in 16-bit lanes: all eight columns
-// (then rows) at once. (x * c) >> 8 is taken as whole multiples of x plus the high half of
-// x * (f << 8), f the fraction left: 362 = 256 + 106, 473 = 512 - 39, 277 = 256 + 21,
 }  // namespace
 
 void InverseTransform(const uint32_t* in, int last, uint8_t* out, int stride) {
-    const bool lowRows = kMaxRow[last] < 4;
-    const bool lowColumns = kMaxColumn[last] < 4;
-    if (lowRows && lowColumns) {
-        InverseTransform<true, true>(in, out, stride);
-    } else if (lowColumns) {
-        InverseTransform<false, true>(in, out, stride);
-    } else if (lowRows) {
-        InverseTransform<true, false>(in, out, stride);
-    } else {
-        InverseTransform<false, false>(in, out, stride);
-    }
+    WithLowVariant(kMaxRow[last] < 4, kMaxColumn[last] < 4,
+                   [&]<bool kLowRows, bool kLowColumns>() {
+                       InverseTransform<kLowRows, kLowColumns>(in, out, stride);
+                   });
 }
 
 void NarrowTransform(const int16_t* in, int last, uint8_t* out, int stride) {
