@@ -134,7 +134,6 @@ struct Symbol {
 };
 
 // Decodes the symbol whose code begins the 32 bits `next` (MSB first) without the reader, which
-// Decodes the symbol whose code begins the 32 bits `next` (MSB first) without the reader, which
 // so stays in registers in the block loop. Out of line: the fast tables resolve most codes.
 Symbol DecodeSymbol(uint32_t next, const HuffmanTable& t);
 
@@ -202,9 +201,6 @@ __attribute__((always_inline)) inline int DecodeBlock(BitReader& br, const Huffm
     return last;
 }
 
-// A block's terms decoded again as 32-bit values from the reader and predictor it began with,
-// for the rare block whose terms are too large for the 16-bit inverse DCT. Out of line, and
-// taking and giving back the reader by value, so that the block loop keeps its reader in
 // A block's terms decoded again as 32-bit values from the reader and predictor it began with,
 // for the rare block whose terms are too large for the 16-bit inverse DCT. Out of line, and
 // taking and giving back the reader by value, so that the block loop keeps its reader in
