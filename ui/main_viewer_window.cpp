@@ -522,7 +522,8 @@ void MainViewerWindow::ApplyLostConnection(uintptr_t generation) {
         // loss came after Setup closed) is not tried again.
         std::u16string address;
         int32_t livePort = 0, dataPort = 0;
-        if (!setupRunning_ && !settings_->FindUnitByName(selectedUnitName_, address, livePort, dataPort)) {
+        if (!setupRunning_ &&
+            !settings_->FindUnitByName(selectedUnitName_, address, livePort, dataPort)) {
             EndReconnect();
             return;
         }
