@@ -16,50 +16,27 @@ namespace {
 // The red and blue terms of centred chroma samples c in -128..127, (91881 c + 32768) >> 16 and
 // (116130 c + 32768) >> 16, each from one rounding high multiply of 2c: (2c k + 2^14) >> 15 gives
 // the same value for every c in the range with these k (checked for all 256 in the tests through
-// the plain conversion).
-inline __m256i RedTerm(__m256i c) {
-    return _mm256_mulhrs_epi16(_mm256_add_epi16(c, c), _mm256_set1_epi16(22970));
+// the plain conversion). The red term takes 2c, which the green term needs too.
+inline __m256i RedTerm(__m256i doubled) {
+    return _mm256_mulhrs_epi16(doubled, _mm256_set1_epi16(22970));
 }
 inline __m256i BlueTerm(__m256i c) {
     return _mm256_mulhrs_epi16(_mm256_add_epi16(c, c), _mm256_set1_epi16(29033));
 }
 
-// Pairs (x, y) of 16-bit lanes times (low, high): x low + y high + add, >> 16, packed back to 16
-// bits.
-inline __m256i MultiplyAdd256(__m256i x, __m256i y, int low, int high, int add) {
-    const __m256i pq = _mm256_set1_epi32(
-        static_cast<int>(static_cast<uint32_t>(high) << 16 | static_cast<uint16_t>(low)));
-    const __m256i lo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(x, y), pq),
-                                        _mm256_set1_epi32(add));
-    const __m256i hi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(x, y), pq),
-                                        _mm256_set1_epi32(add));
+// The green term (-22554 cb - 46802 cr + 32768) >> 16 from cb and 2cr in 16-bit lanes: -46802 is
+// 2 x -23401, so one multiply-add of the pairs (cb, 2cr) by (-22554, -23401) gives the exact sum
+// (each product and the sum are far inside 32 bits), rounded and shifted, packed back to 16 bits.
+inline __m256i GreenTerm(__m256i cb, __m256i doubledCr) {
+    const __m256i factors = _mm256_set1_epi32(
+        static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(-23401)) << 16 |
+                         static_cast<uint16_t>(-22554)));
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i lo = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(cb, doubledCr), factors), half);
+    const __m256i hi = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(cb, doubledCr), factors), half);
     return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
-}
-
-// Shuffle masks: output byte j of 48 is component j % 3 of pixel j / 3; -128 selects zero. Each
-// mask is there twice, for the two lanes of a 256-bit shuffle.
-struct InterleaveMasks {
-    alignas(32) int8_t m[3][3][32];  // [output block][component][lane * 16 + byte]
-    constexpr InterleaveMasks() : m{} {
-        for (int block = 0; block < 3; ++block)
-            for (int c = 0; c < 3; ++c)
-                for (int i = 0; i < 32; ++i) {
-                    const int j = 16 * block + i % 16;
-                    m[block][c][i] = static_cast<int8_t>(j % 3 == c ? j / 3 : -128);
-                }
-    }
-};
-constexpr InterleaveMasks kInterleave;
-
-inline __m256i Mask256(int block, int c) {
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(kInterleave.m[block][c]));
-}
-
-// Output block `block` (16 bytes) of the pixels in each lane of b, g and r.
-inline __m256i Interleave(__m256i b, __m256i g, __m256i r, int block) {
-    return _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(b, Mask256(block, 0)),
-                                           _mm256_shuffle_epi8(g, Mask256(block, 1))),
-                           _mm256_shuffle_epi8(r, Mask256(block, 2)));
 }
 
 // A term of 8 chroma samples a lane (16-bit) as the positive and negative byte parts of the 16
@@ -71,22 +48,54 @@ inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
     negative = _mm256_unpackhi_epi8(parts, parts);
 }
 
-// The terms of 32 pixels of a row pair, split as SplitTerm does (pixels 0-15 in the low lane).
-struct Terms {
-    __m256i bPos, bNeg, gPos, gNeg, rPos, rNeg;
+// The 24-bit conversion adds terms already laid out as its output bytes. Per lane, output block
+// k (16 bytes, k = 0..2) byte j is component (16k + j) % 3 (blue, green, red) of pixel
+// (16k + j) / 3 of the lane's 16, whose chroma sample is the pixel's half. The masks pick:
+// `luma`, the pixel's luma byte; `term`, from a register of the blue and green terms of the
+// lane's 8 samples (bytes 0-7 and 8-15), the byte of a blue or green position, and `red`, from
+// one of the red terms (bytes 0-7), the byte of a red position; -128 selects zero.
+struct ReplicateMasks {
+    alignas(32) int8_t luma[3][32];
+    alignas(32) int8_t term[3][32];
+    alignas(32) int8_t red[3][32];
+    constexpr ReplicateMasks() : luma{}, term{}, red{} {
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 32; ++i) {
+                const int p = 16 * k + i % 16, pixel = p / 3, component = p % 3;
+                const int sample = pixel / 2;
+                luma[k][i] = static_cast<int8_t>(pixel);
+                term[k][i] = static_cast<int8_t>(component == 0   ? sample
+                                                 : component == 1 ? 8 + sample
+                                                                  : -128);
+                red[k][i] = static_cast<int8_t>(component == 2 ? sample : -128);
+            }
+    }
+};
+constexpr ReplicateMasks kReplicate;
+
+inline __m256i Mask256(const int8_t* m) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
+}
+
+// The positive and negative parts of the terms of a row pair's 32 pixels, as output blocks 0-2.
+struct OutputTerms {
+    __m256i positive0, positive1, positive2, negative0, negative1, negative2;
 };
 
-// 32 pixels of one row: luma + term clamped to 0..255 is subs(adds(luma, p), n) in bytes.
-inline void ConvertRow32(const uint8_t* row, uint8_t* out, const Terms& t) {
+// 32 pixels of one row: luma + term clamped to 0..255 is subs(adds(luma, p), n) in bytes, with
+// the luma byte of each output byte put in place by one shuffle a block.
+__attribute__((always_inline)) inline void ConvertRow32(const uint8_t* row, uint8_t* out,
+                                                        const OutputTerms& t) {
     const __m256i luma = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i b = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.bPos), t.bNeg);
-    const __m256i g = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.gPos), t.gNeg);
-    const __m256i r = _mm256_subs_epu8(_mm256_adds_epu8(luma, t.rPos), t.rNeg);
-    // Lane 0 holds the blocks of output bytes 0-47, lane 1 those of bytes 48-95.
-    const __m256i v0 = Interleave(b, g, r, 0);
-    const __m256i v1 = Interleave(b, g, r, 1);
-    const __m256i v2 = Interleave(b, g, r, 2);
-    // Stored a lane at a time: a store of the high lane needs no shuffle.
+    const auto block = [&luma](int k, __m256i positive, __m256i negative) {
+        const __m256i placed = _mm256_shuffle_epi8(luma, Mask256(kReplicate.luma[k]));
+        return _mm256_subs_epu8(_mm256_adds_epu8(placed, positive), negative);
+    };
+    const __m256i v0 = block(0, t.positive0, t.negative0);
+    const __m256i v1 = block(1, t.positive1, t.negative1);
+    const __m256i v2 = block(2, t.positive2, t.negative2);
+    // Lane 0 holds the blocks of output bytes 0-47, lane 1 those of bytes 48-95; stored a lane at
+    // a time: a store of the high lane needs no shuffle.
     const auto store = [](uint8_t* p, __m128i v) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
     };
@@ -98,18 +107,36 @@ inline void ConvertRow32(const uint8_t* row, uint8_t* out, const Terms& t) {
     store(out + 80, _mm256_extracti128_si256(v2, 1));
 }
 
-// 32 pixels of a row pair from 32 luma samples of each row and 16 of each chroma row.
-inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1, const uint8_t* cbRow,
-                          const uint8_t* crRow, uint8_t* out0, uint8_t* out1) {
+// 32 pixels of a row pair from 32 luma samples of each row and 16 of each chroma row. The terms
+// are packed to bytes with unsigned saturation, which keeps the positive part of a term and of
+// its negation; each output block of terms is then two shuffles, shared by both rows.
+__attribute__((always_inline)) inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1,
+                                                         const uint8_t* cbRow,
+                                                         const uint8_t* crRow, uint8_t* out0,
+                                                         uint8_t* out1) {
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i center = _mm256_set1_epi16(128);
     const __m256i cb = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cbRow))), center);
     const __m256i cr = _mm256_sub_epi16(
         _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(crRow))), center);
-    Terms t;
-    SplitTerm(RedTerm(cr), t.rPos, t.rNeg);
-    SplitTerm(BlueTerm(cb), t.bPos, t.bNeg);
-    SplitTerm(_mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr), t.gPos, t.gNeg);
+    const __m256i cr2 = _mm256_add_epi16(cr, cr);
+    const __m256i red = RedTerm(cr2);
+    const __m256i blue = BlueTerm(cb);
+    const __m256i green = GreenTerm(cb, cr2);
+    const __m256i redNegated = _mm256_sub_epi16(zero, red);
+    const __m256i positiveBg = _mm256_packus_epi16(blue, green);
+    const __m256i negativeBg =
+        _mm256_packus_epi16(_mm256_sub_epi16(zero, blue), _mm256_sub_epi16(zero, green));
+    const __m256i positiveR = _mm256_packus_epi16(red, redNegated);
+    const __m256i negativeR = _mm256_packus_epi16(redNegated, red);
+    const auto place = [](__m256i bg, __m256i r, int k) {
+        return _mm256_or_si256(_mm256_shuffle_epi8(bg, Mask256(kReplicate.term[k])),
+                               _mm256_shuffle_epi8(r, Mask256(kReplicate.red[k])));
+    };
+    const OutputTerms t = {place(positiveBg, positiveR, 0), place(positiveBg, positiveR, 1),
+                           place(positiveBg, positiveR, 2), place(negativeBg, negativeR, 0),
+                           place(negativeBg, negativeR, 1), place(negativeBg, negativeR, 2)};
     ConvertRow32(y0, out0, t);
     ConvertRow32(y1, out1, t);
 }
@@ -126,6 +153,52 @@ inline __m256i Load2x16(const uint8_t* low, ptrdiff_t highOffset) {
 inline __m256i Load2x8(const uint8_t* low, ptrdiff_t highOffset) {
     return Halves(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low + highOffset)));
+}
+
+// Rows r and r + 1 of a 16 x 16 tile (low lanes) and rows r + 8 and r + 9 (high lanes) as 5-6-5
+// words: left[k] and right[k] hold columns 0-7 and 8-15 of rows k and k + 8. The rows share one
+// row of chroma a lane.
+template <int r>
+__attribute__((always_inline)) inline void TileRows(const uint8_t* luma, ptrdiff_t lumaStride,
+                                                    const uint8_t* cbTile, const uint8_t* crTile,
+                                                    ptrdiff_t chromaStride, __m256i* left,
+                                                    __m256i* right) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i center = _mm256_set1_epi16(128);
+    const ptrdiff_t chroma = (r / 2) * chromaStride;
+    const __m256i cb = _mm256_sub_epi16(
+        _mm256_unpacklo_epi8(Load2x8(cbTile + chroma, 4 * chromaStride), zero), center);
+    const __m256i cr = _mm256_sub_epi16(
+        _mm256_unpacklo_epi8(Load2x8(crTile + chroma, 4 * chromaStride), zero), center);
+    const __m256i cr2 = _mm256_add_epi16(cr, cr);
+    __m256i rPos, rNeg, gPos, gNeg, bPos, bNeg;
+    SplitTerm(RedTerm(cr2), rPos, rNeg);
+    SplitTerm(BlueTerm(cb), bPos, bNeg);
+    SplitTerm(GreenTerm(cb, cr2), gPos, gNeg);
+    const auto row = [&](int k) __attribute__((always_inline)) {
+        const __m256i y = Load2x16(luma + k * lumaStride, 8 * lumaStride);
+        const __m256i red = _mm256_subs_epu8(_mm256_adds_epu8(y, rPos), rNeg);
+        const __m256i green = _mm256_subs_epu8(_mm256_adds_epu8(y, gPos), gNeg);
+        const __m256i blue = _mm256_subs_epu8(_mm256_adds_epu8(y, bPos), bNeg);
+        const __m256i high = _mm256_or_si256(
+            _mm256_and_si256(red, _mm256_set1_epi8(static_cast<char>(0xF8))),
+            _mm256_and_si256(_mm256_srli_epi16(green, 5), _mm256_set1_epi8(0x07)));
+        const __m256i low = _mm256_or_si256(
+            _mm256_and_si256(_mm256_slli_epi16(green, 3), _mm256_set1_epi8(static_cast<char>(0xE0))),
+            _mm256_and_si256(_mm256_srli_epi16(blue, 3), _mm256_set1_epi8(0x1F)));
+        left[k] = _mm256_unpacklo_epi8(low, high);
+        right[k] = _mm256_unpackhi_epi8(low, high);
+    };
+    row(r);
+    row(r + 1);
+}
+
+// The least mask byte of a 16 x 16 tile in each byte position of the rows' pairs.
+inline __m256i LeastMaskByte(const uint8_t* mask, ptrdiff_t width) {
+    __m256i least = Load2x16(mask, 8 * width);
+    for (int k = 1; k < 8; ++k)
+        least = _mm256_min_epu8(least, Load2x16(mask + k * width, 8 * width));
+    return least;
 }
 
 }  // namespace
@@ -149,67 +222,45 @@ int ConvertBgr24Rows(const ConvertJob& job, const uint8_t* y0, const uint8_t* y1
 }
 
 void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int w16, int h16) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i center = _mm256_set1_epi16(128);
-    const __m256i redBits = _mm256_set1_epi8(static_cast<char>(0xF8));
-    const __m256i greenHigh = _mm256_set1_epi8(0x07);
-    const __m256i greenLow = _mm256_set1_epi8(static_cast<char>(0xE0));
-    const __m256i blueBits = _mm256_set1_epi8(0x1F);
-    const ptrdiff_t lumaHalf = 8 * static_cast<ptrdiff_t>(job.lumaStride);
-    const ptrdiff_t chromaHalf = 4 * static_cast<ptrdiff_t>(job.chromaStride);
-    const ptrdiff_t maskHalf = 8 * static_cast<ptrdiff_t>(job.width);
+    // The job's fields in locals: the stores below may write any memory as far as the compiler
+    // knows, which would have it load them again for every tile.
+    const uint8_t* const yPlane = job.y;
+    const uint8_t* const cbPlane = job.cb;
+    const uint8_t* const crPlane = job.cr;
+    const uint8_t* const maskPlane = job.mask;
+    const uint8_t* const marks = job.tileMarks;
+    const ptrdiff_t lumaStride = job.lumaStride;
+    const ptrdiff_t chromaStride = job.chromaStride;
+    const ptrdiff_t width = job.width;
+    const ptrdiff_t pitch = yPitch;
     const int tilesAcross = (job.width + 15) / 16;
+    const __m256i zero = _mm256_setzero_si256();
     for (int y0 = 0; y0 < h16; y0 += 16) {
         for (int x0 = 0; x0 < w16; x0 += 16) {
-            // Without marks the tile's mask is read along with its rows.
-            const int mark =
-                job.tileMarks ? job.tileMarks[(y0 / 16) * tilesAcross + x0 / 16] : -1;
+            const int mark = marks ? marks[(y0 / 16) * tilesAcross + x0 / 16] : -1;
             if (mark == kTileHidden)
                 continue;
+            const uint8_t* luma = yPlane + y0 * lumaStride + x0;
+            const uint8_t* cb = cbPlane + (y0 / 2) * chromaStride + x0 / 2;
+            const uint8_t* cr = crPlane + (y0 / 2) * chromaStride + x0 / 2;
             __m256i left[8], right[8];
-            __m256i least = _mm256_set1_epi8(1);  // the least mask byte of the tile, if not 0
-            for (int r = 0; r < 8; r += 2) {
-                const ptrdiff_t chroma =
-                    static_cast<ptrdiff_t>((y0 + r) / 2) * job.chromaStride + x0 / 2;
-                const __m256i cb = _mm256_sub_epi16(
-                    _mm256_unpacklo_epi8(Load2x8(job.cb + chroma, chromaHalf), zero), center);
-                const __m256i cr = _mm256_sub_epi16(
-                    _mm256_unpacklo_epi8(Load2x8(job.cr + chroma, chromaHalf), zero), center);
-                __m256i rPos, rNeg, gPos, gNeg, bPos, bNeg;
-                SplitTerm(RedTerm(cr), rPos, rNeg);
-                SplitTerm(BlueTerm(cb), bPos, bNeg);
-                SplitTerm(_mm256_sub_epi16(MultiplyAdd256(cb, cr, -22554, 18734, 32768), cr), gPos,
-                          gNeg);
-                for (int i = 0; i < 2; ++i) {
-                    const int k = r + i;
-                    const int py = y0 + k;
-                    const __m256i luma = Load2x16(
-                        job.y + static_cast<ptrdiff_t>(py) * job.lumaStride + x0, lumaHalf);
-                    const __m256i red = _mm256_subs_epu8(_mm256_adds_epu8(luma, rPos), rNeg);
-                    const __m256i green = _mm256_subs_epu8(_mm256_adds_epu8(luma, gPos), gNeg);
-                    const __m256i blue = _mm256_subs_epu8(_mm256_adds_epu8(luma, bPos), bNeg);
-                    const __m256i high =
-                        _mm256_or_si256(_mm256_and_si256(red, redBits),
-                                        _mm256_and_si256(_mm256_srli_epi16(green, 5), greenHigh));
-                    const __m256i low =
-                        _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(green, 3), greenLow),
-                                        _mm256_and_si256(_mm256_srli_epi16(blue, 3), blueBits));
-                    left[k] = _mm256_unpacklo_epi8(low, high);
-                    right[k] = _mm256_unpackhi_epi8(low, high);
-                    if (mark < 0)
-                        least = _mm256_min_epu8(
-                            least, Load2x16(job.mask + static_cast<ptrdiff_t>(py) * job.width + x0,
-                                            maskHalf));
-                }
-            }
+            TileRows<0>(luma, lumaStride, cb, cr, chromaStride, left, right);
+            TileRows<2>(luma, lumaStride, cb, cr, chromaStride, left, right);
+            TileRows<4>(luma, lumaStride, cb, cr, chromaStride, left, right);
+            TileRows<6>(luma, lumaStride, cb, cr, chromaStride, left, right);
             Transpose8x16Lanes(left);
             Transpose8x16Lanes(right);
-            uint8_t* column =
-                origin + static_cast<ptrdiff_t>(y0) * 2 - static_cast<ptrdiff_t>(x0) * yPitch;
-            const ptrdiff_t rightOffset = -8 * static_cast<ptrdiff_t>(yPitch);
-            const __m256i holes = _mm256_cmpeq_epi8(least, zero);
-            if (mark == kTileShown || (mark < 0 && _mm256_testz_si256(holes, holes))) {
-                for (int c = 0; c < 8; ++c, column -= yPitch) {
+            uint8_t* column = origin + static_cast<ptrdiff_t>(y0) * 2 - x0 * pitch;
+            const ptrdiff_t rightOffset = -8 * pitch;
+            // Without marks the tile's mask is read to tell whether it has a hole.
+            const uint8_t* mask = maskPlane + y0 * width + x0;
+            bool shown = mark == kTileShown;
+            if (mark < 0) {
+                const __m256i holes = _mm256_cmpeq_epi8(LeastMaskByte(mask, width), zero);
+                shown = _mm256_testz_si256(holes, holes);
+            }
+            if (shown) {
+                for (int c = 0; c < 8; ++c, column -= pitch) {
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(column), left[c]);
                     _mm256_storeu_si256(reinterpret_cast<__m256i*>(column + rightOffset), right[c]);
                 }
@@ -217,9 +268,8 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
             }
             __m256i keepLeft[8], keepRight[8];
             for (int k = 0; k < 8; ++k) {
-                const __m256i kept = _mm256_cmpeq_epi8(
-                    Load2x16(job.mask + static_cast<ptrdiff_t>(y0 + k) * job.width + x0, maskHalf),
-                    zero);
+                const __m256i kept =
+                    _mm256_cmpeq_epi8(Load2x16(mask + k * width, 8 * width), zero);
                 keepLeft[k] = _mm256_unpacklo_epi8(kept, kept);
                 keepRight[k] = _mm256_unpackhi_epi8(kept, kept);
             }
@@ -230,7 +280,7 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(p),
                                     _mm256_blendv_epi8(v, old, keep));
             };
-            for (int c = 0; c < 8; ++c, column -= yPitch) {
+            for (int c = 0; c < 8; ++c, column -= pitch) {
                 blend(column, left[c], keepLeft[c]);
                 blend(column + rightOffset, right[c], keepRight[c]);
             }
