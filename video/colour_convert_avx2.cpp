@@ -50,24 +50,24 @@ inline void SplitTerm(__m256i t, __m256i& positive, __m256i& negative) {
 
 // The 24-bit conversion adds terms already laid out as its output bytes. Per lane, output block
 // k (16 bytes, k = 0..2) byte j is component (16k + j) % 3 (blue, green, red) of pixel
-// (16k + j) / 3 of the lane's 16, whose chroma sample is the pixel's half. The masks pick:
-// `luma`, the pixel's luma byte; `term`, from a register of the blue and green terms of the
-// lane's 8 samples (bytes 0-7 and 8-15), the byte of a blue or green position, and `red`, from
-// one of the red terms (bytes 0-7), the byte of a red position; -128 selects zero.
+// (16k + j) / 3 of the lane's 16, whose chroma sample is the pixel's half. The masks pick: `luma`,
+// the pixel's luma byte; `low` and `high`, the byte of the pixel's term from registers holding,
+// as dwords, the blue, green and red terms of the lane's samples 0-3 (`low`) or 4-7 (`high`),
+// byte 4 x component + sample % 4; -128 selects zero. Block 0 takes samples 0-2 only, block 2
+// samples 5-7, block 1 samples 2-5 from both.
 struct ReplicateMasks {
     alignas(32) int8_t luma[3][32];
-    alignas(32) int8_t term[3][32];
-    alignas(32) int8_t red[3][32];
-    constexpr ReplicateMasks() : luma{}, term{}, red{} {
+    alignas(32) int8_t low[3][32];
+    alignas(32) int8_t high[3][32];
+    constexpr ReplicateMasks() : luma{}, low{}, high{} {
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < 32; ++i) {
                 const int p = 16 * k + i % 16, pixel = p / 3, component = p % 3;
                 const int sample = pixel / 2;
                 luma[k][i] = static_cast<int8_t>(pixel);
-                term[k][i] = static_cast<int8_t>(component == 0   ? sample
-                                                 : component == 1 ? 8 + sample
-                                                                  : -128);
-                red[k][i] = static_cast<int8_t>(component == 2 ? sample : -128);
+                low[k][i] = static_cast<int8_t>(sample < 4 ? 4 * component + sample : -128);
+                high[k][i] =
+                    static_cast<int8_t>(sample >= 4 ? 4 * component + sample - 4 : -128);
             }
     }
 };
@@ -107,9 +107,18 @@ __attribute__((always_inline)) inline void ConvertRow32(const uint8_t* row, uint
     store(out + 80, _mm256_extracti128_si256(v2, 1));
 }
 
+// Dwords 0-1 of each lane from a and 2-3 from b, as _mm256_shuffle_ps picks them (a 2-bit index
+// each, from bit 0 up).
+template <int kOrder>
+inline __m256i GatherDwords(__m256i a, __m256i b) {
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), kOrder));
+}
+
 // 32 pixels of a row pair from 32 luma samples of each row and 16 of each chroma row. The terms
 // are packed to bytes with unsigned saturation, which keeps the positive part of a term and of
-// its negation; each output block of terms is then two shuffles, shared by both rows.
+// its negation; one dword shuffle a register then gathers the three colours of samples 0-3 and of
+// 4-7, from which each output block of terms is one or two byte shuffles, shared by both rows.
 __attribute__((always_inline)) inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1,
                                                          const uint8_t* cbRow,
                                                          const uint8_t* crRow, uint8_t* out0,
@@ -124,19 +133,28 @@ __attribute__((always_inline)) inline void ConvertPair32(const uint8_t* y0, cons
     const __m256i red = RedTerm(cr2);
     const __m256i blue = BlueTerm(cb);
     const __m256i green = GreenTerm(cb, cr2);
-    const __m256i redNegated = _mm256_sub_epi16(zero, red);
+    // Dwords a lane: [b 0-3, b 4-7, g 0-3, g 4-7] of the positive or the negative parts, and
+    // [r 0-3, r 4-7, -r 0-3, -r 4-7].
     const __m256i positiveBg = _mm256_packus_epi16(blue, green);
     const __m256i negativeBg =
         _mm256_packus_epi16(_mm256_sub_epi16(zero, blue), _mm256_sub_epi16(zero, green));
-    const __m256i positiveR = _mm256_packus_epi16(red, redNegated);
-    const __m256i negativeR = _mm256_packus_epi16(redNegated, red);
-    const auto place = [](__m256i bg, __m256i r, int k) {
-        return _mm256_or_si256(_mm256_shuffle_epi8(bg, Mask256(kReplicate.term[k])),
-                               _mm256_shuffle_epi8(r, Mask256(kReplicate.red[k])));
+    const __m256i redParts = _mm256_packus_epi16(red, _mm256_sub_epi16(zero, red));
+    const __m256i positiveLow = GatherDwords<0b10'00'10'00>(positiveBg, redParts);   // b g r+ r-
+    const __m256i positiveHigh = GatherDwords<0b11'01'11'01>(positiveBg, redParts);  // 4-7
+    const __m256i negativeLow = GatherDwords<0b00'10'10'00>(negativeBg, redParts);   // b g r- r+
+    const __m256i negativeHigh = GatherDwords<0b01'11'11'01>(negativeBg, redParts);  // 4-7
+    const auto place = [](__m256i v, const int8_t* mask) {
+        return _mm256_shuffle_epi8(v, Mask256(mask));
     };
-    const OutputTerms t = {place(positiveBg, positiveR, 0), place(positiveBg, positiveR, 1),
-                           place(positiveBg, positiveR, 2), place(negativeBg, negativeR, 0),
-                           place(negativeBg, negativeR, 1), place(negativeBg, negativeR, 2)};
+    const auto middle = [&place](__m256i low, __m256i high) {
+        return _mm256_or_si256(place(low, kReplicate.low[1]), place(high, kReplicate.high[1]));
+    };
+    const OutputTerms t = {place(positiveLow, kReplicate.low[0]),
+                           middle(positiveLow, positiveHigh),
+                           place(positiveHigh, kReplicate.high[2]),
+                           place(negativeLow, kReplicate.low[0]),
+                           middle(negativeLow, negativeHigh),
+                           place(negativeHigh, kReplicate.high[2])};
     ConvertRow32(y0, out0, t);
     ConvertRow32(y1, out1, t);
 }
