@@ -6,10 +6,11 @@
 //
 // 24-bit: 32 pixels of two rows at a time, made directly in output order: each 16-byte output
 // block is the luma bytes placed by one byte shuffle (each pixel's luma three times), plus and
-// minus the terms laid out the same way (built once for the row pair from the packed terms, two
-// shuffles a block), so a row costs three shuffles and six saturating byte operations in place of
-// an interleave of B, G and R. The green term comes from one multiply-add of (cb, 2cr) by
-// (-22554, -23401), -46802 being 2 x -23401.
+// minus the terms laid out the same way (built once for the row pair: the packed terms of
+// samples 0-3 and 4-7 gathered by a dword shuffle, then one or two byte shuffles a block), so a
+// row costs three shuffles and six saturating byte operations in place of an interleave of B, G
+// and R. The green term comes from one multiply-add of (cb, 2cr) by (-22554, -23401), -46802
+// being 2 x -23401.
 //
 // Turned 16-bit: tiles of 16 x 16 in 256-bit registers: picture rows y0 + k in the low half,
 // y0 + 8 + k in the high half, 16 columns each. The chroma terms are computed in 16-bit lanes; the
