@@ -32,10 +32,10 @@ inline __m256i GreenTerm(__m256i cb, __m256i doubledCr) {
         static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(-23401)) << 16 |
                          static_cast<uint16_t>(-22554)));
     const __m256i half = _mm256_set1_epi32(32768);
-    const __m256i lo = _mm256_add_epi32(
-        _mm256_madd_epi16(_mm256_unpacklo_epi16(cb, doubledCr), factors), half);
-    const __m256i hi = _mm256_add_epi32(
-        _mm256_madd_epi16(_mm256_unpackhi_epi16(cb, doubledCr), factors), half);
+    const __m256i lo =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, doubledCr), factors), half);
+    const __m256i hi =
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, doubledCr), factors), half);
     return _mm256_packs_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16));
 }
 
@@ -66,8 +66,7 @@ struct ReplicateMasks {
                 const int sample = pixel / 2;
                 luma[k][i] = static_cast<int8_t>(pixel);
                 low[k][i] = static_cast<int8_t>(sample < 4 ? 4 * component + sample : -128);
-                high[k][i] =
-                    static_cast<int8_t>(sample >= 4 ? 4 * component + sample - 4 : -128);
+                high[k][i] = static_cast<int8_t>(sample >= 4 ? 4 * component + sample - 4 : -128);
             }
     }
 };
@@ -77,9 +76,13 @@ inline __m256i Mask256(const int8_t* m) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(m));
 }
 
-// The positive and negative parts of the terms of a row pair's 32 pixels, as output blocks 0-2.
+// Terms of a row pair's 32 pixels laid out as output blocks 0-2, and their positive and negative
+// parts.
+struct OutputBlocks {
+    __m256i block0, block1, block2;
+};
 struct OutputTerms {
-    __m256i positive0, positive1, positive2, negative0, negative1, negative2;
+    OutputBlocks positive, negative;
 };
 
 // 32 pixels of one row: luma + term clamped to 0..255 is subs(adds(luma, p), n) in bytes, with
@@ -91,9 +94,9 @@ __attribute__((always_inline)) inline void ConvertRow32(const uint8_t* row, uint
         const __m256i placed = _mm256_shuffle_epi8(luma, Mask256(kReplicate.luma[k]));
         return _mm256_subs_epu8(_mm256_adds_epu8(placed, positive), negative);
     };
-    const __m256i v0 = block(0, t.positive0, t.negative0);
-    const __m256i v1 = block(1, t.positive1, t.negative1);
-    const __m256i v2 = block(2, t.positive2, t.negative2);
+    const __m256i v0 = block(0, t.positive.block0, t.negative.block0);
+    const __m256i v1 = block(1, t.positive.block1, t.negative.block1);
+    const __m256i v2 = block(2, t.positive.block2, t.negative.block2);
     // Lane 0 holds the blocks of output bytes 0-47, lane 1 those of bytes 48-95; stored a lane at
     // a time: a store of the high lane needs no shuffle.
     const auto store = [](uint8_t* p, __m128i v) {
@@ -120,9 +123,8 @@ inline __m256i GatherDwords(__m256i a, __m256i b) {
 // its negation; one dword shuffle a register then gathers the three colours of samples 0-3 and of
 // 4-7, from which each output block of terms is one or two byte shuffles, shared by both rows.
 __attribute__((always_inline)) inline void ConvertPair32(const uint8_t* y0, const uint8_t* y1,
-                                                         const uint8_t* cbRow,
-                                                         const uint8_t* crRow, uint8_t* out0,
-                                                         uint8_t* out1) {
+                                                         const uint8_t* cbRow, const uint8_t* crRow,
+                                                         uint8_t* out0, uint8_t* out1) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i center = _mm256_set1_epi16(128);
     const __m256i cb = _mm256_sub_epi16(
@@ -143,18 +145,15 @@ __attribute__((always_inline)) inline void ConvertPair32(const uint8_t* y0, cons
     const __m256i positiveHigh = GatherDwords<0b11'01'11'01>(positiveBg, redParts);  // 4-7
     const __m256i negativeLow = GatherDwords<0b00'10'10'00>(negativeBg, redParts);   // b g r- r+
     const __m256i negativeHigh = GatherDwords<0b01'11'11'01>(negativeBg, redParts);  // 4-7
-    const auto place = [](__m256i v, const int8_t* mask) {
-        return _mm256_shuffle_epi8(v, Mask256(mask));
+    const auto lay = [](__m256i low, __m256i high) -> OutputBlocks {
+        const auto place = [](__m256i v, const int8_t* mask) {
+            return _mm256_shuffle_epi8(v, Mask256(mask));
+        };
+        return {place(low, kReplicate.low[0]),
+                _mm256_or_si256(place(low, kReplicate.low[1]), place(high, kReplicate.high[1])),
+                place(high, kReplicate.high[2])};
     };
-    const auto middle = [&place](__m256i low, __m256i high) {
-        return _mm256_or_si256(place(low, kReplicate.low[1]), place(high, kReplicate.high[1]));
-    };
-    const OutputTerms t = {place(positiveLow, kReplicate.low[0]),
-                           middle(positiveLow, positiveHigh),
-                           place(positiveHigh, kReplicate.high[2]),
-                           place(negativeLow, kReplicate.low[0]),
-                           middle(negativeLow, negativeHigh),
-                           place(negativeHigh, kReplicate.high[2])};
+    const OutputTerms t = {lay(positiveLow, positiveHigh), lay(negativeLow, negativeHigh)};
     ConvertRow32(y0, out0, t);
     ConvertRow32(y1, out1, t);
 }
@@ -198,12 +197,13 @@ __attribute__((always_inline)) inline void TileRows(const uint8_t* luma, ptrdiff
         const __m256i red = _mm256_subs_epu8(_mm256_adds_epu8(y, rPos), rNeg);
         const __m256i green = _mm256_subs_epu8(_mm256_adds_epu8(y, gPos), gNeg);
         const __m256i blue = _mm256_subs_epu8(_mm256_adds_epu8(y, bPos), bNeg);
-        const __m256i high = _mm256_or_si256(
-            _mm256_and_si256(red, _mm256_set1_epi8(static_cast<char>(0xF8))),
-            _mm256_and_si256(_mm256_srli_epi16(green, 5), _mm256_set1_epi8(0x07)));
-        const __m256i low = _mm256_or_si256(
-            _mm256_and_si256(_mm256_slli_epi16(green, 3), _mm256_set1_epi8(static_cast<char>(0xE0))),
-            _mm256_and_si256(_mm256_srli_epi16(blue, 3), _mm256_set1_epi8(0x1F)));
+        const __m256i high =
+            _mm256_or_si256(_mm256_and_si256(red, _mm256_set1_epi8(static_cast<char>(0xF8))),
+                            _mm256_and_si256(_mm256_srli_epi16(green, 5), _mm256_set1_epi8(0x07)));
+        const __m256i low =
+            _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(green, 3),
+                                             _mm256_set1_epi8(static_cast<char>(0xE0))),
+                            _mm256_and_si256(_mm256_srli_epi16(blue, 3), _mm256_set1_epi8(0x1F)));
         left[k] = _mm256_unpacklo_epi8(low, high);
         right[k] = _mm256_unpackhi_epi8(low, high);
     };
@@ -286,8 +286,7 @@ void ConvertRgb565Tiles(const ConvertJob& job, uint8_t* origin, int yPitch, int 
             }
             __m256i keepLeft[8], keepRight[8];
             for (int k = 0; k < 8; ++k) {
-                const __m256i kept =
-                    _mm256_cmpeq_epi8(Load2x16(mask + k * width, 8 * width), zero);
+                const __m256i kept = _mm256_cmpeq_epi8(Load2x16(mask + k * width, 8 * width), zero);
                 keepLeft[k] = _mm256_unpacklo_epi8(kept, kept);
                 keepRight[k] = _mm256_unpackhi_epi8(kept, kept);
             }
